@@ -1,0 +1,188 @@
+// Load, serialise and check large generated documents, each beside xmllint doing the same
+// work in the same run. Usage: qvbench [--sizes 1,10,100] [--kinds wide,deep,mixed] [--dir D]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/mymod.h"
+#include "mainwindow/mainfrm.h"
+#include "platform/dom/xmldom.h"
+#include "platform/editor/codemax.h"
+#include "platform/tree/treectl.h"
+
+namespace {
+
+// Writes a document of about mb megabytes.
+void generate(const QString& path, const QString& kind, int mb)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    const qint64 target = qint64(mb) * 1000 * 1000;
+    QByteArray buf;
+    buf.reserve(1 << 20);
+    qint64 written = 0;
+    auto flush = [&] {
+        f.write(buf);
+        written += buf.size();
+        buf.clear();
+    };
+    buf += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (kind == "wide") {
+        buf += "<root>\n";
+        for (qint64 i = 0; written + buf.size() < target; ++i) {
+            buf += "  <item id=\"" + QByteArray::number(i) + "\" kind=\"plain\">value " +
+                   QByteArray::number(i) + "</item>\n";
+            if (buf.size() > (1 << 20) - 200)
+                flush();
+        }
+        buf += "</root>\n";
+    } else if (kind == "deep") {
+        // Chains 200 levels deep, one after another.
+        buf += "<root>\n";
+        while (written + buf.size() < target) {
+            for (int d = 0; d < 200; ++d)
+                buf += "<n d=\"" + QByteArray::number(d) + "\">";
+            buf += "leaf";
+            for (int d = 0; d < 200; ++d)
+                buf += "</n>";
+            buf += "\n";
+            if (buf.size() > (1 << 20) - 20000)
+                flush();
+        }
+        buf += "</root>\n";
+    } else {
+        buf += "<doc xmlns=\"urn:example:doc\" xmlns:x=\"urn:example:x\">\n";
+        for (qint64 i = 0; written + buf.size() < target; ++i) {
+            buf += "  <para n=\"" + QByteArray::number(i) +
+                   "\" x:lang=\"en\">Some <b>bold</b> and <x:i class=\"c\">italic</x:i> text &amp; more "
+                   "<!-- note --> with <![CDATA[raw <data>]]> end.</para>\n";
+            if (buf.size() > (1 << 20) - 400)
+                flush();
+        }
+        buf += "</doc>\n";
+    }
+    flush();
+}
+
+double timeCommand(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e9;
+}
+
+double peakMB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+// One document in this process: prints "load S", "xml S", "check S", "peak MB", "nodes N".
+int runCase(const QString& path)
+{
+    mymod::setTempFolder(QDir::tempPath());
+    mainfrm w;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = w.Loadpathxml(path);
+    const double load = t.nsecsElapsed() / 1e9;
+    const double peakLoad = peakMB();
+    if (!ok) {
+        std::printf("error %s\n", qPrintable(mymod::xmldoc().parseError().reason));
+        return 1;
+    }
+    t.restart();
+    const QString xml = mymod::xmldoc().xml();
+    const double ser = t.nsecsElapsed() / 1e9;
+    w.CodeMax1->setText(xml);
+    t.restart();
+    const bool bad = w.xmlerr(false, false);
+    const double check = t.nsecsElapsed() / 1e9;
+    std::printf("peakload %.1f\n", peakLoad);
+    std::printf("load %.3f\nxml %.3f\ncheck %.3f\npeak %.1f\nnodes %d\nbad %d\n", load, ser, check, peakMB(),
+                w.TreeView1->count(), int(bad));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == "--case")
+        return runCase(args[2]);
+
+    QStringList sizes{"1", "10", "100"}, kinds{"wide", "deep", "mixed"};
+    QString dir = QDir::tempPath() + "/qvbench";
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--sizes") sizes = args[++i].split(',');
+        else if (args[i] == "--kinds") kinds = args[++i].split(',');
+        else if (args[i] == "--dir") dir = args[++i];
+    }
+    QDir().mkpath(dir);
+    QTextStream out(stdout);
+    for (const QString& size : sizes) {
+        for (const QString& kind : kinds) {
+            const QString file = dir + "/" + kind + "-" + size + "MB.xml";
+            if (!QFileInfo::exists(file))
+                generate(file, kind, size.toInt());
+            const double fileMB = QFileInfo(file).size() / 1e6;
+            const double stream = timeCommand("xmllint", {"--stream", "--noout", file});
+            const double dom = timeCommand("xmllint", {"--noout", file});
+            const double format = timeCommand("xmllint", {"--format", file});
+
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--case", file});
+            child.waitForFinished(-1);
+            QHash<QString, double> fig;
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                const auto parts = line.split(' ');
+                if (parts.size() == 2)
+                    fig[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+            }
+            if (!fig.contains("load")) {
+                out << size << "MB " << kind << " failed\n";
+                out.flush();
+                continue;
+            }
+            const QString tag = size + "MB " + kind;
+            out << QString("%1 load %2 s %3x stream %4x dom\n")
+                       .arg(tag).arg(fig["load"], 0, 'f', 2).arg(fig["load"] / stream, 0, 'f', 2)
+                       .arg(fig["load"] / dom, 0, 'f', 2);
+            out << QString("%1 serialise %2 s %3x format\n")
+                       .arg(tag).arg(fig["xml"], 0, 'f', 2).arg(fig["xml"] / format, 0, 'f', 2);
+            out << QString("%1 check %2 s %3x stream %4x dom\n")
+                       .arg(tag).arg(fig["check"], 0, 'f', 2).arg(fig["check"] / stream, 0, 'f', 2)
+                       .arg(fig["check"] / dom, 0, 'f', 2);
+            out << QString("%1 peak-after-load %2 MB %3x file\n")
+                       .arg(tag).arg(fig["peakload"], 0, 'f', 0).arg(fig["peakload"] / fileMB, 0, 'f', 1);
+            out << QString("%1 peak %2 MB %3x file\n")
+                       .arg(tag).arg(fig["peak"], 0, 'f', 0).arg(fig["peak"] / fileMB, 0, 'f', 1);
+            out << QString("%1 nodes %2\n").arg(tag).arg(qint64(fig["nodes"]));
+            out << QString("%1 xmllint stream %2 s dom %3 s format %4 s\n")
+                       .arg(tag).arg(stream, 0, 'f', 2).arg(dom, 0, 'f', 2).arg(format, 0, 'f', 2);
+            out.flush();
+        }
+    }
+    return 0;
+}

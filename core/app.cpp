@@ -1,0 +1,35 @@
+#include "core/app.h"
+
+#include <QApplication>
+#include <unistd.h>
+
+#include "core/frmsplash.h"
+#include "mainwindow/mainfrm.h"
+
+namespace qv {
+
+QString commandLinePath(const QStringList& arguments)
+{
+    QString line = arguments.mid(1).join(' ');
+    line.remove('"');
+    return line;
+}
+
+int runApplication(int argc, char** argv)
+{
+    // The browser engine refuses to start as root with its sandbox on.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quorvel XML Editor");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto* splash = new frmSplash(commandLinePath(QApplication::arguments()));
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    const int rc = app.exec();
+    return rc;
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// The start-up window: a picture, a cycling caption and the required-files check.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QTimer;
+class mainfrm;
+
+class frmSplash : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSplash(const QString& commandLine, QWidget* parent = nullptr);
+    QLabel* Picture1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QListWidget* List1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    void Form_Load();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    // The first required item that is missing, as a full path; empty when all are there.
+    QString firstMissing() const;
+    // The main window made by a successful check (owned by the caller from then on).
+    mainfrm* mainWindow() const { return m_main; }
+
+private:
+    QString m_commandLine;
+    mainfrm* m_main = nullptr;
+};

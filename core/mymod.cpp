@@ -1,0 +1,235 @@
+#include "core/mymod.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QWidget>
+#include <unistd.h>
+
+#include "platform/dom/xmldom.h"
+
+namespace mymod {
+
+QString curpath;
+int prvnum = 0;
+QString prevpath;
+qint64 bufpos = 0;
+
+const QString kTemplate = QStringLiteral("<?xml version=\"1.0\"?>\r\n<Element/>");
+const QString kAppTitle = QStringLiteral("Quorvel XML Editor");
+
+namespace {
+QString g_appFolder;
+QString g_tempFolder;
+
+QString stripTrailing(QString p)
+{
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    return p;
+}
+}  // namespace
+
+qv::dom::Document& xmldoc()
+{
+    static qv::dom::Document doc;
+    return doc;
+}
+
+QString appFolder()
+{
+    if (!g_appFolder.isEmpty())
+        return g_appFolder;
+    return stripTrailing(QCoreApplication::applicationDirPath());
+}
+
+void setAppFolder(const QString& path) { g_appFolder = stripTrailing(path); }
+
+QString tempFolder()
+{
+    if (!g_tempFolder.isEmpty())
+        return g_tempFolder;
+    // A private folder: fixed file names in a shared one would let others plant links.
+    static const QString folder = [] {
+        QString base = qEnvironmentVariable("TMPDIR");
+        if (base.isEmpty() || !QFileInfo(base).isDir())
+            base = QStringLiteral("/tmp");
+        const QString dir = stripTrailing(base) + "/quorvel-" + QString::number(getuid());
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return dir;
+    }();
+    return folder;
+}
+
+void setTempFolder(const QString& path) { g_tempFolder = stripTrailing(path); }
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QFileInfo fi(path);
+    return fi.exists() && !fi.isDir();
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString GetFileName(const QString& path)
+{
+    const QString p = stripTrailing(path);
+    if (p == "/")
+        return QString();
+    const int i = p.lastIndexOf('/');
+    return i < 0 ? p : p.mid(i + 1);
+}
+
+QString GetParentFolder(const QString& path)
+{
+    const QString p = stripTrailing(path);
+    const int i = p.lastIndexOf('/');
+    if (i < 0 || p == "/")
+        return QString();
+    if (i == 0)
+        return QStringLiteral("/");
+    return p.left(i);
+}
+
+QString GetExtension(const QString& path)
+{
+    const QString name = GetFileName(path);
+    const int i = name.lastIndexOf('.');
+    return i < 0 ? QString() : name.mid(i + 1);
+}
+
+QString MakeFolder(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return QString();
+    QDir parent(GetParentFolder(path).isEmpty() ? QStringLiteral(".") : GetParentFolder(path));
+    if (!parent.exists() || !QDir().mkdir(path))
+        return QString();
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool WriteBytesFile(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool WriteTextFile(const QString& fileName, const QString& text)
+{
+    return WriteBytesFile(fileName, (text + QStringLiteral("\r\n")).toUtf8());
+}
+
+bool WriteDocumentFile(const QString& fileName, const QString& text, QString* error)
+{
+    bool ok = true;
+    QString why;
+    const QByteArray bytes = qv::dom::encodeForSave(text + QStringLiteral("\r\n"), ok, why);
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return WriteBytesFile(fileName, bytes, error);
+}
+
+QStringList LoadListFile(const QString& fileName)
+{
+    QStringList items;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return items;
+    const QString all = QString::fromUtf8(f.readAll());
+    // CR LF, a lone CR and a lone LF all end a line.
+    qsizetype start = 0;
+    const qsizetype n = all.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || all[i] == '\r' || all[i] == '\n') {
+            if (i > start)
+                items.push_back(all.mid(start, i - start));
+            if (i < n && all[i] == '\r' && i + 1 < n && all[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    return items;
+}
+
+void LoadListFile(const QString& fileName, QListWidget* list)
+{
+    if (!list)
+        return;
+    list->clear();
+    list->addItems(LoadListFile(fileName));
+}
+
+int FreeFileIndex(const QString& baseName)
+{
+    int n = 0;
+    while (FileExists(baseName + QString::number(n)))
+        ++n;
+    return n;
+}
+
+void AppendText(QString& buffer, const QString& piece)
+{
+    const qint64 len = piece.size();
+    if (bufpos + len >= buffer.size())
+        buffer.append(QString(len <= 50000 ? 50000 : len, QChar(' ')));
+    buffer.replace(bufpos, len, piece);
+    bufpos += len;
+}
+
+}  // namespace mymod
+
+namespace {
+QWidget* g_locked = nullptr;
+}
+
+Freeze::~Freeze()
+{
+    // Releasing frees the lock for whichever window holds it.
+    if (g_locked) {
+        g_locked->setUpdatesEnabled(true);
+        g_locked->update();
+        g_locked = nullptr;
+    }
+}
+
+void Freeze::Form(QWidget* window)
+{
+    if (!window)
+        return;
+    if (g_locked && g_locked != window)
+        g_locked->setUpdatesEnabled(true);
+    g_locked = window;
+    window->setUpdatesEnabled(false);
+    m_locked = true;
+}
+
+QWidget* Freeze::lockedWindow() { return g_locked; }

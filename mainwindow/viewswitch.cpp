@@ -1,0 +1,96 @@
+// The view switch between tree, text and preview, and the preview toolbar.
+#include <QAction>
+
+#include "core/mymod.h"
+#include "mainwindow/mainfrm.h"
+#include "platform/browser/webbrowser.h"
+#include "platform/dom/xmldom.h"
+#include "platform/editor/codemax.h"
+#include "platform/tree/treectl.h"
+#include "platform/ui/ui.h"
+
+QString mainfrm::currentCopy() const
+{
+    switch (SSTab1->currentIndex()) {
+    case 0:
+        return mymod::xmldoc().xml();
+    case 1:
+        return CodeMax1->text();
+    case 2:
+        return tag() == "0" ? mymod::xmldoc().xml() : CodeMax1->text();
+    default:
+        return QString();
+    }
+}
+
+void mainfrm::SSTab1_Click(int previousTab)
+{
+    Form_Resize();
+    const int tab = SSTab1->currentIndex();
+    if (tab == 0) {
+        mnuelement->setEnabled(true);
+        mnutext->setEnabled(true);
+        const bool check = previousTab == 1 || tag() == "1";
+        if (check && !xmlerr(true, false)) {
+            const QString text = CodeMax1->text();
+            qv::dom::Document& doc = mymod::xmldoc();
+            if (doc.xml() != text) {
+                doc.loadXML(text);
+                AddTreeNodes(doc.documentElement(), QString());
+                if (qv::tree::TreeNode* root = TreeView1->item(1))
+                    root->setExpanded(true);
+            }
+        }
+        setTag("0");
+        if (xmlbad)
+            setTabIndex(1);
+        if (SSTab1->currentIndex() == 0)
+            tolbr(false, true, true);
+        else
+            tolbr(true, false, true);
+    } else if (tab == 1) {
+        mnuelement->setEnabled(false);
+        mnutext->setEnabled(false);
+        EditCmdState();
+        ClearLineHist();
+        lines.linehist.push_back(0);
+        lines.lineidx = 1;
+        const bool domCurrent = previousTab == 0 || tag() == "0";
+        if (!xmlbad && domCurrent) {
+            const QString xml = mymod::xmldoc().xml();
+            if (xml != CodeMax1->text()) {
+                const QString saved = qv::ui::clipboardText();
+                if (qv::ui::setClipboardText(xml) && qv::ui::clipboardText() == xml) {
+                    CodeMax1->executeCmd(137);
+                    CodeMax1->paste();
+                }
+                qv::ui::setClipboardText(saved);
+                // Never leave other clipboard text in the editor: when the clipboard did not
+                // carry the text, set it directly, as one undoable step.
+                if (CodeMax1->text() != xml) {
+                    CodeMax1->executeCmd(137);
+                    CodeMax1->setSelText(xml);
+                }
+            }
+        }
+        setTag("1");
+        tolbr(true, false, true);
+    } else if (tab == 2) {
+        const QString text = previousTab != 0 ? CodeMax1->text() : mymod::xmldoc().xml();
+        mymod::WriteDocumentFile(previewCopyPath(), text);
+        WebBrowser1->setSilent(true);
+        WebBrowser1->navigate(previewCopyPath());
+        tolbr(true, true, false);
+    }
+    shwmens();
+}
+
+void mainfrm::Toolbar3_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("back"))
+        WebBrowser1->goBack();
+    else if (key == QLatin1String("refreash"))
+        WebBrowser1->navigate(previewCopyPath());
+    else if (key == QLatin1String("forward"))
+        WebBrowser1->goForward();
+}

@@ -1,0 +1,174 @@
+// Compact XML document tree filled from libxml2's SAX2 parser.
+// Nodes are owned by their parent (or by the document); Node* handles stay
+// valid until the node is removed or the document reloaded.
+#pragma once
+
+#include <QString>
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+namespace qv::dom {
+
+enum class NodeType {
+    Element = 1,
+    Attribute = 2,
+    Text = 3,
+    CData = 4,
+    EntityRef = 5,
+    ProcessingInstruction = 7,
+    Comment = 8,
+    Document = 9,
+    DocumentType = 10,
+};
+
+struct Attribute {
+    QString name;   // qualified name as written, e.g. "xmlns:p" or "k"
+    QString value;  // unescaped value
+};
+
+// What a failed parse reports; lines and positions count from 1.
+struct ParseError {
+    int errorCode = 0;  // 0 when the text parsed
+    QString reason;
+    int line = 0;
+    int linepos = 0;
+    QString srcText;  // the text of the line in which the error lies
+};
+
+class Document;
+
+class Node {
+public:
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    NodeType nodeType() const { return m_type; }
+    int nodeTypeValue() const { return int(m_type); }
+
+    // Element: qualified name; PI: target; text "#text"; CDATA "#cdata-section";
+    // comment "#comment"; entity reference: its name; document type: root name.
+    QString nodeName() const;
+    QString prefix() const;
+    QString baseName() const;
+    QString namespaceURI() const;  // elements: resolved from in-scope declarations
+
+    // Text, CDATA, comment: the data; PI: the data after the target.
+    QString nodeValue() const { return m_value; }
+    void setNodeValue(const QString& v) { m_value = v; }
+    // Concatenated text of the subtree (MSXML "text").
+    QString text() const;
+
+    // Element attributes in document order.
+    const std::vector<Attribute>& attributes() const { return m_attrs; }
+    QString getAttribute(const QString& name) const;
+    bool hasAttribute(const QString& name) const;
+    void setAttribute(const QString& name, const QString& value);  // replaces or appends
+    void removeAttribute(const QString& name);
+    void setNodeName(const QString& name);  // element rename / PI target
+
+    Node* parentNode() const { return m_parent; }
+    int childCount() const { return int(m_children.size()); }
+    Node* child(int i) const;  // nullptr when out of range
+    Node* firstChild() const { return child(0); }
+    Node* lastChild() const { return child(childCount() - 1); }
+    Node* nextSibling() const;
+    Node* previousSibling() const;
+    int indexInParent() const;  // -1 when detached
+    bool hasChildNodes() const { return !m_children.empty(); }
+
+    // Tree editing; the node passed in is adopted.
+    Node* appendChild(std::unique_ptr<Node> n);
+    Node* insertBefore(std::unique_ptr<Node> n, Node* ref);  // ref nullptr appends
+    std::unique_ptr<Node> removeChild(Node* n);
+    std::unique_ptr<Node> replaceChild(std::unique_ptr<Node> n, Node* old);
+    std::unique_ptr<Node> cloneNode(bool deep) const;
+
+    // Serialised markup of this node and its subtree (MSXML "xml").
+    QString xml() const;
+    // Start tag only, as the subtree's markup would begin: "<a k=\"v\">" or "<a/>".
+    QString startTag() const;
+
+    // Document type only: public and system identifiers, raw internal subset.
+    QString publicId() const { return m_publicId; }
+    QString systemId() const { return m_systemId; }
+    QString internalSubset() const { return m_value; }
+
+private:
+    friend class Document;
+    friend struct Builder;
+    Node(NodeType t, QString name, QString value);
+    NodeType m_type;
+    QString m_name;
+    QString m_value;
+    QString m_publicId, m_systemId;
+    std::vector<Attribute> m_attrs;
+    std::vector<std::unique_ptr<Node>> m_children;
+    Node* m_parent = nullptr;
+    Document* m_owner = nullptr;
+};
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Both drop the earlier content first; false on a parse error.
+    bool load(const QString& path);
+    bool loadXML(const QString& text);
+    // Loads raw bytes (encoding from BOM or declaration).
+    bool loadBytes(const QByteArray& bytes);
+
+    const ParseError& parseError() const { return m_error; }
+
+    // Top-level nodes: the XML declaration (a PI with target "xml"),
+    // the document type, comments, PIs and the document element.
+    int childCount() const { return int(m_top.size()); }
+    Node* child(int i) const;
+    Node* documentElement() const;
+    Node* appendChild(std::unique_ptr<Node> n);
+    Node* insertBefore(std::unique_ptr<Node> n, Node* ref);
+    std::unique_ptr<Node> removeChild(Node* n);
+    std::unique_ptr<Node> replaceChild(std::unique_ptr<Node> n, Node* old);
+
+    // Serialisation: CR LF after every top-level node; empty for an empty document.
+    QString xml() const;
+
+    // The encoding the document declared (empty when none) and the one it was read in.
+    QString declaredEncoding() const;
+
+    std::unique_ptr<Node> createElement(const QString& name);
+    std::unique_ptr<Node> createTextNode(const QString& data);
+    std::unique_ptr<Node> createComment(const QString& data);
+    std::unique_ptr<Node> createCDATASection(const QString& data);
+    std::unique_ptr<Node> createProcessingInstruction(const QString& target, const QString& data);
+
+    void clear();
+
+private:
+    friend struct Builder;
+    friend class Node;
+    std::vector<std::unique_ptr<Node>> m_top;
+    ParseError m_error;
+};
+
+// True when name is a well-formed XML name (element or attribute).
+bool isValidName(const QString& name);
+
+// XSLT through libxslt, with file writes, folder creation and network access refused.
+// Returns false with a message in error on failure.
+bool transform(const Document& source, const Document& stylesheet, QString& result, QString& error);
+
+// Encodes a document's text for writing in the encoding that its declaration names
+// (UTF-8 when none). Characters that encoding cannot hold become character references
+// where the syntax allows; otherwise ok is false and error says why.
+QByteArray encodeForSave(const QString& text, bool& ok, QString& error);
+
+// Decodes a file's bytes for display: BOM, then the declared encoding, else UTF-8
+// (falling back to Latin-1 when the bytes are not UTF-8).
+QString decodeText(const QByteArray& bytes);
+
+}  // namespace qv::dom

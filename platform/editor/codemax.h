@@ -1,0 +1,171 @@
+// Source editor control over QScintilla: text, selection, caret, highlighted
+// line, command numbers, undo and clipboard, colours, fonts, options, hot keys
+// and keystroke macros.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QsciScintilla;
+
+namespace qv::editor {
+
+// Lines and columns count from 0.
+struct Range {
+    int startLine = 0;
+    int startCol = 0;
+    int endLine = 0;
+    int endCol = 0;
+};
+
+struct Position {
+    int line = 0;
+    int col = 0;
+};
+
+struct HotKey {
+    int Modifiers1 = 0;
+    QString VirtKey1;
+    int Modifiers2 = 0;
+    QString VirtKey2;
+    bool operator==(const HotKey&) const = default;
+};
+
+// Process-wide hot-key table shared by every editor.
+class HotKeyTable {
+public:
+    static HotKeyTable& instance();
+    int count(int cmd) const;
+    HotKey item(int cmd, int n) const;      // n from 0
+    void registerHotKey(int cmd, const HotKey& key);  // keeps a copy
+    void unregisterHotKey(const HotKey& key);
+    void clear();
+private:
+    std::vector<std::pair<int, HotKey>> m_keys;
+};
+
+// Process-wide store of ten keystroke macros (slots 0-9).
+class MacroStore {
+public:
+    static MacroStore& instance();
+    QByteArray get(int slot) const;          // empty when the slot holds none
+    bool set(int slot, const QByteArray& bytes);  // false for a slot outside 0-9
+    void clear();
+private:
+    QByteArray m_slots[10];
+};
+
+class CodeMax : public QWidget {
+    Q_OBJECT
+public:
+    explicit CodeMax(QWidget* parent = nullptr);
+    ~CodeMax() override;
+
+    QsciScintilla* scintilla() const { return m_sci; }
+
+    QString text() const;
+    void setText(const QString& t);
+
+    QString selText() const;
+    // Replaces the selection (or inserts at the caret); the inserted text stays selected.
+    void setSelText(const QString& t);
+
+    void setCaretPos(int line, int col);
+    Position caretPos() const;
+
+    int highlightedLine() const { return m_highlight; }
+    void setHighlightedLine(int line);  // -1 clears
+
+    Range getSel(bool normalized) const;
+    void setSel(const Range& r);
+    int lineCount() const;
+
+    bool openFile(const QString& path);
+    bool insertFile(const QString& path, const Position& pos);
+
+    // Runs an editor command by its number; data is used by 168 (-1 asks the user).
+    bool executeCmd(int cmd, int data = 0);
+
+    bool canUndo() const;
+    bool canRedo() const;
+    bool canCut() const;
+    bool canCopy() const;
+    bool canPaste() const;
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+
+    void setDisplayWhitespace(bool on);
+    bool displayWhitespace() const;
+
+    // Colours 0-30: Windows colour values 0x00BBGGRR, -1 for the default.
+    int color(int index) const;
+    void setColor(int index, int value);
+
+    QString fontName() const;
+    void setFontName(const QString& name);
+    double fontSize() const;
+    void setFontSize(double pt);
+    bool fontBold() const;
+    void setFontBold(bool on);
+    bool fontItalic() const;
+    void setFontItalic(bool on);
+    bool fontUnderline() const;
+    void setFontUnderline(bool on);
+    bool fontStrike() const;
+    void setFontStrike(bool on);
+
+    // Font style slots 0-11.
+    int fontStyle(int slot) const;
+    void setFontStyle(int slot, int style);
+
+    bool selBounds() const;
+    void setSelBounds(bool on);
+    bool leftMargin() const;
+    void setLeftMargin(bool on);
+    bool lineToolTips() const;
+    void setLineToolTips(bool on);
+    bool lineNumbering() const;
+    void setLineNumbering(bool on);
+    int lineNumberStart() const;
+    void setLineNumberStart(int n);
+    int lineNumberStyle() const;
+    void setLineNumberStyle(int n);
+
+    QString language() const { return m_language; }
+    void setLanguage(const QString& name);  // "XML", "" for none
+    bool colorSyntax() const { return m_colorSyntax; }
+    void setColorSyntax(bool on);
+
+    // The two view properties (first visible line and horizontal offset).
+    int viewProperty1() const;
+    void setViewProperty1(int v);
+    int viewProperty2() const;
+    void setViewProperty2(int v);
+
+    // Scripting seams for tests: a line number to answer the go-to-line prompt,
+    // and a count for the repeat-count prompt (-1 restores the real dialog).
+    static void setPromptAnswerForTests(int value);
+
+signals:
+    void selChange();
+    void propsChange();         // settings changed by the user only
+    void highlightCleared();    // user activity that clears the highlighted line
+    void mouseDown(int button, int shift, int x, int y);
+    void gotFocus();
+
+private:
+    QsciScintilla* m_sci;
+    int m_highlight = -1;
+    QString m_language;
+    bool m_colorSyntax = true;
+    int m_repeat = 1;
+    struct Impl;
+    Impl* d;
+};
+
+}  // namespace qv::editor

@@ -1,0 +1,200 @@
+// The main window frame: menus per view, view commands, toolbar dispatch, layout, Help, About.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "core/mymod.h"
+#include "mainwindow/frmabout.h"
+#include "mainwindow/mainfrm.h"
+#include "mainwindow/toolbar.h"
+#include "mainwindow/twips.h"
+#include "platform/browser/webbrowser.h"
+#include "platform/editor/codemax.h"
+#include "platform/tree/treectl.h"
+#include "tests/support/testutil.h"
+
+class Frame : public ::testing::Test {
+protected:
+    qvtest::Scratch scratch;
+    qvtest::MessageRecorder msgs;
+    mainfrm w;
+    void SetUp() override
+    {
+        w.prelodr(QString());
+        w.show();
+    }
+    std::vector<bool> viewStates()
+    {
+        return {w.mnunormalmod->isEnabled(), w.mnuxmlmode->isEnabled(), w.mnupreview->isEnabled(),
+                w.Toolbar1->button("normal")->isEnabled(), w.Toolbar1->button("xnlm")->isEnabled(),
+                w.Toolbar1->button("preview")->isEnabled()};
+    }
+    std::vector<bool> menus()
+    {
+        return {w.mnuedittag->menuAction()->isVisible(), w.editcmx->menuAction()->isVisible(),
+                w.searchcmx->menuAction()->isVisible(), w.mnumacro->menuAction()->isVisible(),
+                w.mnuinsert->menuAction()->isVisible(), w.mnuFile->menuAction()->isVisible(),
+                w.mnuview->menuAction()->isVisible(), w.mnuhelp->menuAction()->isVisible(),
+                w.mnueditnod1->menuAction()->isVisible()};
+    }
+};
+
+TEST_F(Frame, CaptionsAndTabs)
+{
+    EXPECT_EQ(w.windowTitle(), "Quorvel XML Editor");
+    QTabWidget* t = w.SSTab1->tabs();
+    ASSERT_EQ(t->count(), 3);
+    EXPECT_EQ(t->tabText(0), "Normal        ");
+    EXPECT_EQ(t->tabText(1), "XML        ");
+    EXPECT_EQ(t->tabText(2), "Preview        ");
+    // The menu bar in order, the pop-up holder hidden.
+    QStringList bar;
+    for (QAction* a : w.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit Node", "&Edit", "&Edit", "&Search", "&Tools", "&View",
+                                "&Insert", "&Help"}));
+    EXPECT_EQ(w.editcmxsub[12]->text(), "Format Selection");
+    EXPECT_EQ(w.mnuselced[3]->text(), " Replaces tabs with spaces");
+    EXPECT_EQ(w.mac[10]->text(), "Macro 10");
+    EXPECT_EQ(w.searchcmxsub[15]->text(), "Count &All");
+    EXPECT_EQ(w.Toolbar1->button("Save1")->toolTip(), "Save As...");
+    EXPECT_TRUE(w.Toolbar1->button("asign")->isCheckable());
+}
+
+TEST_F(Frame, MenusAndViewCommandsPerView)
+{
+    using V = std::vector<bool>;
+    EXPECT_EQ(menus(), (V{true, false, false, false, true, true, true, true, false}));
+    EXPECT_EQ(viewStates(), (V{false, true, true, false, true, true}));
+
+    w.mnuxmlmode_Click();
+    EXPECT_EQ(w.tabIndex(), 1);
+    EXPECT_EQ(menus(), (V{false, true, true, true, true, true, true, true, false}));
+    EXPECT_EQ(viewStates(), (V{true, false, true, true, false, true}));
+
+    w.Toolbar1_ButtonClick("preview");
+    EXPECT_EQ(w.tabIndex(), 2);
+    EXPECT_EQ(menus(), (V{false, false, false, false, false, true, true, true, false}));
+    EXPECT_EQ(viewStates(), (V{true, true, false, true, true, false}));
+
+    w.Toolbar1->click("normal");
+    EXPECT_EQ(w.tabIndex(), 0);
+    EXPECT_EQ(viewStates(), (V{false, true, true, false, true, true}));
+}
+
+TEST_F(Frame, NormalModeWithBadTextStaysInText)
+{
+    w.mnuxmlmode_Click();
+    w.CodeMax1->setText("<a>");
+    w.mnunormalmod_Click();
+    EXPECT_EQ(w.tabIndex(), 1);
+    EXPECT_EQ(viewStates(), (std::vector<bool>{true, false, true, true, false, true}));
+}
+
+TEST_F(Frame, ToolbarKeysAreExact)
+{
+    w.Toolbar1_ButtonClick("XNLM");
+    w.Toolbar1_ButtonClick("Preview");
+    w.Toolbar1_ButtonClick("");
+    EXPECT_EQ(w.tabIndex(), 0);
+    // Save1 runs Save, not Save As: no dialog, the current path is written.
+    qvtest::FileDialogScript dialogs;
+    w.Toolbar1_ButtonClick("Save1");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(qvtest::readFile(mymod::curpath), (mymod::xmldoc().xml() + "\r\n").toUtf8());
+}
+
+TEST_F(Frame, LayoutSizesOnlyTheShownPage)
+{
+    w.resize(800, 600);
+    w.Form_Resize();
+    const int tabW = w.SSTab1->width(), tabH = w.SSTab1->height();
+    EXPECT_EQ(w.TreeView1->width(), qv::toPixels(&w, qv::toTwips(&w, tabW) - 35));
+    EXPECT_EQ(w.TreeView1->height(), qv::toPixels(&w, qv::toTwips(&w, tabH) - 700));
+    const QSize editorBefore = w.CodeMax1->size();
+
+    w.resize(1000, 700);
+    w.Form_Resize();
+    EXPECT_EQ(w.CodeMax1->size(), editorBefore) << "a hidden page keeps its size";
+    EXPECT_GT(w.TreeView1->width(), qv::toPixels(&w, qv::toTwips(&w, tabW) - 35));
+
+    w.mnuxmlmode_Click();
+    EXPECT_EQ(w.CodeMax1->width(), qv::toPixels(&w, qv::toTwips(&w, w.SSTab1->width()) - 35));
+    EXPECT_EQ(w.CodeMax1->viewProperty1(), 0);
+    EXPECT_EQ(w.CodeMax1->viewProperty2(), 0);
+    // The progress bar is half the editor's width, centred from its former width.
+    EXPECT_EQ(w.ProgressBar1->width(), w.CodeMax1->width() / 2);
+    w.Form_Resize();
+    EXPECT_EQ(w.ProgressBar1->x(), w.CodeMax1->width() / 2 - w.ProgressBar1->width() / 2);
+}
+
+TEST_F(Frame, NothingWhileMinimizedAndNegativeSizesSkipped)
+{
+    w.resize(800, 600);
+    w.Form_Resize();
+    const QSize tree = w.TreeView1->size();
+    w.showMinimized();
+    if (w.isMinimized()) {
+        w.resize(1000, 800);
+        w.Form_Resize();
+        EXPECT_EQ(w.TreeView1->size(), tree);
+    }
+    w.showNormal();
+    w.resize(30, 30);  // too small for the fixed margins
+    w.Form_Resize();
+    EXPECT_GE(w.TreeView1->height(), 0);
+    EXPECT_GE(w.TreeView1->width(), 0);
+}
+
+TEST_F(Frame, HelpPagesOpenInTheBrowser)
+{
+    qvtest::ShellRecorder shell;
+    w.mnucontenets_Click();
+    w.mnuindex_Click();
+    w.mnuSearch_Click();
+    ASSERT_EQ(shell.calls.size(), 3u);
+    const QString help = mymod::appFolder() + "/Help/Quorvel/";
+    EXPECT_EQ(shell.calls[0].target, help + "Quorvel.htm");
+    EXPECT_EQ(shell.calls[1].target, help + "opens_index_first.htm");
+    EXPECT_EQ(shell.calls[2].target, help + "opens_search_first.htm");
+    for (const auto& c : shell.calls) {
+        EXPECT_EQ(c.workDir, mymod::appFolder());
+        EXPECT_TRUE(QFile::exists(c.target)) << c.target.toStdString();
+    }
+}
+
+TEST_F(Frame, AboutBox)
+{
+    frmAbout box(&w);
+    EXPECT_EQ(box.windowTitle(), "About - Quorvel XML Editor");
+    EXPECT_EQ(box.Timer1->interval(), 1000);
+    EXPECT_TRUE(box.Timer1->isActive());
+    EXPECT_TRUE(box.cmdOK->isDefault());
+    EXPECT_EQ(box.Label2->text(), "https://www.quorvel.example/");
+    QStringList seen;
+    for (int i = 0; i < 6; ++i) {
+        seen << box.Label3->text();
+        box.Timer1_Timer();
+    }
+    EXPECT_EQ(seen, (QStringList{"XML", "XSL", "XSD", "XSLT", "FO", "XML"}));
+    box.Label3->setText("x");
+    box.Timer1_Timer();
+    EXPECT_EQ(box.Label3->text(), "x");
+    qvtest::ShellRecorder shell;
+    box.Label2_Click();
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].target, "https://www.quorvel.example/");
+    // Esc closes it as OK does.
+    box.show();
+    QTimer::singleShot(0, &box, [&box] { box.cmdOK->click(); });
+    box.exec();
+    EXPECT_FALSE(box.isVisible());
+}

@@ -1,0 +1,195 @@
+// The view switch between tree, text and preview, and the preview toolbar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "core/mymod.h"
+#include "mainwindow/mainfrm.h"
+#include "mainwindow/toolbar.h"
+#include "platform/browser/webbrowser.h"
+#include "platform/dom/xmldom.h"
+#include "platform/editor/codemax.h"
+#include "platform/tree/treectl.h"
+#include "platform/ui/ui.h"
+#include "tests/support/testutil.h"
+
+class Switch : public ::testing::Test {
+protected:
+    qvtest::Scratch scratch;
+    qvtest::MessageRecorder msgs;
+    mainfrm w;
+    QString doc;
+    void SetUp() override
+    {
+        w.prelodr(QString());
+        doc = scratch.path("doc.xml");
+        qvtest::writeFile(doc, "<?xml version=\"1.0\"?>\n<a><b>one</b><c/></a>\n");
+        mymod::curpath = doc;
+        mymod::prvnum = mymod::FreeFileIndex(doc);
+        ASSERT_TRUE(w.Loadpathxml(doc));
+    }
+    QString dom() const { return mymod::xmldoc().xml(); }
+};
+
+TEST_F(Switch, TreeToTextPutsTheDomIntoTheEditor)
+{
+    qv::ui::setClipboardText("user's own text");
+    w.setTabIndex(1);
+    EXPECT_EQ(w.CodeMax1->text(), dom());
+    EXPECT_EQ(qv::ui::clipboardText(), "user's own text") << "the clipboard's text is put back";
+    EXPECT_EQ(w.tag(), "1");
+    EXPECT_FALSE(w.mnuelement->isEnabled());
+    EXPECT_FALSE(w.mnutext->isEnabled());
+    EXPECT_EQ(w.lines.linehist, std::vector<int>{0});
+    EXPECT_EQ(w.lines.lineidx, 1);
+}
+
+TEST_F(Switch, ClipboardThatRefusesTheTextStillGivesTheDomText)
+{
+    qv::ui::setClipboardText("other text");
+    qv::ui::setClipboardFailsForTests(true);
+    w.setTabIndex(1);
+    qv::ui::setClipboardFailsForTests(false);
+    EXPECT_EQ(w.CodeMax1->text(), dom()) << "never other clipboard text in the editor";
+}
+
+TEST_F(Switch, TextBackToTreeWithoutEditsKeepsTheTree)
+{
+    w.TreeView1->item(2)->setSelected(true);
+    w.TreeView1->item(2)->setExpanded(true);
+    qv::tree::TreeNode* before = w.TreeView1->item(2);
+    const QString key = before->key();
+    w.setTabIndex(1);
+    w.setTabIndex(0);
+    EXPECT_EQ(w.tabIndex(), 0);
+    EXPECT_TRUE(msgs.shown.empty());
+    EXPECT_EQ(w.TreeView1->item(2)->key(), key) << "not rebuilt";
+    EXPECT_EQ(w.TreeView1->selectedItem(), w.TreeView1->item(2));
+    EXPECT_TRUE(w.TreeView1->item(2)->expanded());
+    EXPECT_EQ(w.tag(), "0");
+}
+
+TEST_F(Switch, EditedTextIsLoadedIntoTheTree)
+{
+    w.setTabIndex(1);
+    w.CodeMax1->setText("<x><y/><z/></x>");
+    w.setTabIndex(0);
+    EXPECT_EQ(w.tabIndex(), 0);
+    EXPECT_EQ(mymod::xmldoc().documentElement()->nodeName(), "x");
+    EXPECT_EQ(w.TreeView1->item(1)->text(), "x");
+    EXPECT_EQ(w.TreeView1->count(), 3);
+    EXPECT_TRUE(w.TreeView1->item(1)->expanded());
+}
+
+TEST_F(Switch, MalformedTextReturnsToTheText)
+{
+    const QString domBefore = dom();
+    const int nodesBefore = w.TreeView1->count();
+    w.setTabIndex(1);
+    w.CodeMax1->setText("<a>\n<b>\n</a>");
+    w.mnunormalmod_Click();
+    EXPECT_EQ(w.tabIndex(), 1);
+    EXPECT_TRUE(w.xmlbad);
+    EXPECT_EQ(w.tag(), "1");
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(w.CodeMax1->caretPos().line, 2);
+    EXPECT_EQ(w.CodeMax1->highlightedLine(), 2);
+    EXPECT_EQ(dom(), domBefore);
+    EXPECT_EQ(w.TreeView1->count(), nodesBefore);
+    EXPECT_TRUE(w.mnunormalmod->isEnabled());
+    EXPECT_FALSE(w.mnuxmlmode->isEnabled());
+    EXPECT_TRUE(w.editcmx->menuAction()->isVisible());
+    EXPECT_EQ(w.CodeMax1->text(), "<a>\n<b>\n</a>") << "the user's text stays";
+}
+
+TEST_F(Switch, TreeToTextWhileTheCheckFailedKeepsTheText)
+{
+    w.setTabIndex(1);
+    w.CodeMax1->setText("mine");
+    w.setTabIndex(0);  // fails, comes back
+    ASSERT_EQ(w.tabIndex(), 1);
+    EXPECT_EQ(w.CodeMax1->text(), "mine");
+    EXPECT_EQ(w.lines.linehist, std::vector<int>{0});
+}
+
+TEST_F(Switch, PreviewWritesTheRememberedViewsCopy)
+{
+    const QString copy = w.previewCopyPath();
+    w.setTabIndex(2);
+    EXPECT_EQ(qvtest::readFile(copy), (dom() + "\r\n").toUtf8());
+    EXPECT_EQ(w.tag(), "0");
+    EXPECT_TRUE(w.WebBrowser1->silent());
+
+    w.setTabIndex(1);
+    w.CodeMax1->setText("<not well formed");
+    w.setTabIndex(2);
+    EXPECT_EQ(qvtest::readFile(copy), QByteArray("<not well formed\r\n"));
+    EXPECT_EQ(w.tag(), "1");
+    EXPECT_EQ(w.currentCopy(), "<not well formed");
+
+    // Refresh shows the copy again without writing it.
+    qvtest::writeFile(copy, "changed on disk");
+    w.Toolbar3_ButtonClick("refreash");
+    EXPECT_EQ(qvtest::readFile(copy), QByteArray("changed on disk"));
+}
+
+TEST_F(Switch, PreviewToTreeChecksOnlyWhenTheTextWasTheEditView)
+{
+    w.setTabIndex(2);
+    w.CodeMax1->setText("<broken");  // not the current copy: the tree is
+    w.setTabIndex(0);
+    EXPECT_EQ(w.tabIndex(), 0);
+    EXPECT_TRUE(msgs.shown.empty());
+
+    w.setTabIndex(1);
+    w.CodeMax1->setText("<broken");
+    w.setTabIndex(2);
+    w.setTabIndex(0);
+    EXPECT_EQ(w.tabIndex(), 1);
+    EXPECT_EQ(msgs.shown.size(), 1u);
+}
+
+TEST_F(Switch, PreviewToTextFromTheTreeBringsTheDom)
+{
+    w.setTabIndex(2);
+    w.setTabIndex(1);
+    EXPECT_EQ(w.CodeMax1->text(), dom());
+    w.CodeMax1->setText("<edited/>");
+    w.setTabIndex(2);
+    w.setTabIndex(1);
+    EXPECT_EQ(w.CodeMax1->text(), "<edited/>") << "tag 1: nothing moves";
+}
+
+TEST(PreviewBrowser, RendersXmlWithXslt)
+{
+    qvtest::Scratch scratch;
+    qvtest::MessageRecorder msgs;
+    mainfrm w;
+    w.prelodr(QString());
+    w.show();
+    qvtest::writeFile(scratch.path("style.xsl"),
+                      "<?xml version=\"1.0\"?>\n"
+                      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                      "<xsl:template match=\"/\"><html><body><h1>Made by XSLT: <xsl:value-of "
+                      "select=\"/list/item\"/></h1></body></html></xsl:template></xsl:stylesheet>\n");
+    const QString doc = scratch.path("list.xml");
+    qvtest::writeFile(doc, "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"style.xsl\"?>\n"
+                           "<list><item>apples</item></list>\n");
+    mymod::curpath = doc;
+    mymod::prvnum = mymod::FreeFileIndex(doc);
+    ASSERT_TRUE(w.Loadpathxml(doc));
+    w.setTabIndex(2);
+    QString text;
+    const bool rendered = QTest::qWaitFor(
+        [&] {
+            w.WebBrowser1->view()->page()->toPlainText([&](const QString& t) { text = t; });
+            QTest::qWait(100);
+            return text.contains("Made by XSLT: apples");
+        },
+        30000);
+    EXPECT_TRUE(rendered) << text.toStdString();
+}

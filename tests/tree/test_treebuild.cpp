@@ -1,0 +1,132 @@
+// Building the tree from the DOM and mapping tree nodes back to DOM nodes.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "core/mymod.h"
+#include "mainwindow/mainfrm.h"
+#include "platform/dom/xmldom.h"
+#include "platform/tree/treectl.h"
+#include "tests/support/testutil.h"
+
+using qv::tree::TreeNode;
+
+class TreeBuild : public ::testing::Test {
+protected:
+    qvtest::Scratch scratch;
+    qvtest::MessageRecorder msgs;
+    mainfrm w;
+    void SetUp() override { w.prelodr(QString()); }
+    void load(const QString& text) { ASSERT_TRUE(w.LoadXml(text)) << text.toStdString(); }
+};
+
+TEST_F(TreeBuild, TemplateGivesOneRoot)
+{
+    ASSERT_EQ(w.TreeView1->count(), 1);
+    TreeNode* root = w.TreeView1->item(1);
+    EXPECT_EQ(root->key(), "1_");
+    EXPECT_EQ(root->text(), "Element");
+    EXPECT_EQ(root->image(), 1);
+    EXPECT_EQ(root->selectedImage(), 1);
+    EXPECT_TRUE(root->selected());
+    EXPECT_EQ(root->children(), 0);
+}
+
+TEST_F(TreeBuild, FiveKindsWithKeysAndImages)
+{
+    load("<a><b/>hi<!--c--><?p d?><![CDATA[e]]></a>");
+    TreeNode* root = w.TreeView1->item(1);
+    EXPECT_EQ(root->text(), "a");
+    EXPECT_TRUE(root->expanded());
+    ASSERT_EQ(root->children(), 5);
+    const QStringList labels{"b", "hi", "c", "p d", "e"};
+    const int images[] = {1, 5, 3, 2, 4};
+    int i = 0;
+    for (TreeNode* n = root->child(); n; n = n->next(), ++i) {
+        EXPECT_EQ(n->text(), labels[i]);
+        EXPECT_EQ(n->image(), images[i]);
+        EXPECT_EQ(n->selectedImage(), images[i]);
+        EXPECT_EQ(n->key(), QString::number(i + 2) + "_") << "keys 2_ to 6_ right after start-up";
+        EXPECT_EQ(n->index(), i + 2) << "collection in document order";
+    }
+}
+
+TEST_F(TreeBuild, KeysContinueAfterRebuild)
+{
+    load("<a><b/></a>");
+    EXPECT_EQ(w.TreeView1->item(2)->key(), "2_");
+    load("<a><b/></a>");
+    EXPECT_EQ(w.TreeView1->item(2)->key(), "3_");
+    EXPECT_EQ(w.TreeView1->item(1)->key(), "1_");
+}
+
+TEST_F(TreeBuild, NamespaceDeclarationCutBelowTheRoot)
+{
+    load("<r xmlns:q=\"urn:q\"><p:b xmlns:p=\"urn:x\" k=\"v\"/><q:c/></r>");
+    TreeNode* root = w.TreeView1->item(1);
+    EXPECT_EQ(root->text(), "r xmlns:q=\"urn:q\"") << "the root keeps its declaration";
+    EXPECT_EQ(root->child()->text(), "p:b k=\"v\"");
+    EXPECT_EQ(root->child()->next()->text(), "q:c") << "no declaration of its own to cut";
+}
+
+TEST_F(TreeBuild, NametreeTakesTheStartTag)
+{
+    EXPECT_EQ(mainfrm::nametree("<Element/>"), "Element");
+    EXPECT_EQ(mainfrm::nametree("<a k=\"v\">text</a>"), "a k=\"v\"");
+    EXPECT_EQ(mainfrm::nametree("<a k=\"v\"/>"), "a k=\"v\"");
+}
+
+TEST_F(TreeBuild, TopLevelNodesOutsideTheRootAreIgnored)
+{
+    load("<?xml version=\"1.0\"?>\r\n<!--before--><a><b/><c><d/><e/><f/></c></a><!--after--><?pi x?>");
+    EXPECT_EQ(w.TreeView1->count(), 6);
+    TreeNode* f = w.TreeView1->item(1)->child()->next()->child()->next()->next();
+    ASSERT_NE(f, nullptr);
+    qv::dom::Node* n = w.GetNodepar(f);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->nodeName(), "f");
+    EXPECT_EQ(w.GetNodepar(w.TreeView1->item(1)), mymod::xmldoc().documentElement());
+    // The path is kept in the hidden list, root first.
+    ASSERT_EQ(w.List1->count(), 1);
+}
+
+TEST_F(TreeBuild, MappingFollowsSiblingPositions)
+{
+    load("<a><x><p/><q/><r/></x><y/></a>");
+    TreeNode* third = w.TreeView1->item(1)->child()->child()->next()->next();
+    qv::dom::Node* n = w.GetNodepar(third);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n, mymod::xmldoc().documentElement()->child(0)->child(2));
+    ASSERT_EQ(w.List1->count(), 3);
+    EXPECT_EQ(w.List1->item(0)->text(), "0");
+    EXPECT_EQ(w.List1->item(1)->text(), "0");
+    EXPECT_EQ(w.List1->item(2)->text(), "2");
+    EXPECT_EQ(w.GetNodepar(nullptr), nullptr);
+}
+
+TEST_F(TreeBuild, OtherKindsTakeThePreviousSiblingsLook)
+{
+    load("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;<b/>&e;</a>");
+    TreeNode* root = w.TreeView1->item(1);
+    ASSERT_EQ(root->children(), 3);
+    EXPECT_EQ(root->child()->text(), "");
+    EXPECT_EQ(root->child()->image(), 0);
+    EXPECT_EQ(root->child()->next()->next()->text(), "b");
+    EXPECT_EQ(root->child()->next()->next()->image(), 1);
+}
+
+TEST_F(TreeBuild, BeyondSixteenBits)
+{
+    QString text = "<a>";
+    for (int i = 0; i < 40000; ++i)
+        text += "<i n=\"" + QString::number(i) + "\"/>";
+    text += "</a>";
+    load(text);
+    EXPECT_EQ(w.TreeView1->count(), 40001);
+    TreeNode* last = w.TreeView1->item(40001);
+    EXPECT_EQ(last->text(), "i n=\"39999\"");
+    EXPECT_EQ(mainfrm::GetNodeLevel(last), 39999);
+    qv::dom::Node* n = w.GetNodepar(last);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->getAttribute("n"), "39999");
+}
