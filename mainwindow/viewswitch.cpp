@@ -1,5 +1,6 @@
 // The view switch between tree, text and preview, and the preview toolbar.
 #include <QAction>
+#include <QSignalBlocker>
 
 #include "core/mymod.h"
 #include "mainwindow/mainfrm.h"
@@ -59,6 +60,8 @@ void mainfrm::SSTab1_Click(int previousTab)
         if (!xmlbad && domCurrent) {
             const QString xml = mymod::xmldoc().xml();
             if (xml != CodeMax1->text()) {
+                // The replacement is no visit of the user's: the history stays at [0].
+                const QSignalBlocker quiet(CodeMax1);
                 const QString saved = qv::ui::clipboardText();
                 if (qv::ui::setClipboardText(xml) && qv::ui::clipboardText() == xml) {
                     CodeMax1->executeCmd(137);

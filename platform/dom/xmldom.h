@@ -24,7 +24,10 @@ enum class NodeType {
 
 struct Attribute {
     QString name;   // qualified name as written, e.g. "xmlns:p" or "k"
-    QString value;  // unescaped value
+    QString value;  // unescaped value (internal entities replaced)
+    // Escaped markup between the quotes when the value was written with entity
+    // references, which it keeps ("&ent;"); empty otherwise. setAttribute clears it.
+    QString markup;
 };
 
 // What a failed parse reports; lines and positions count from 1.
@@ -61,12 +64,13 @@ public:
     QString text() const;
 
     // Element attributes in document order.
-    const std::vector<Attribute>& attributes() const { return m_attrs; }
+    const std::vector<Attribute>& attributes() const;
     QString getAttribute(const QString& name) const;
     bool hasAttribute(const QString& name) const;
-    void setAttribute(const QString& name, const QString& value);  // replaces or appends
+    // Replaces or appends; a name that is not a valid XML name is ignored.
+    void setAttribute(const QString& name, const QString& value);
     void removeAttribute(const QString& name);
-    void setNodeName(const QString& name);  // element rename / PI target
+    void setNodeName(const QString& name);  // element rename / PI target; invalid names ignored
 
     Node* parentNode() const { return m_parent; }
     int childCount() const { return int(m_children.size()); }
@@ -78,35 +82,40 @@ public:
     int indexInParent() const;  // -1 when detached
     bool hasChildNodes() const { return !m_children.empty(); }
 
-    // Tree editing; the node passed in is adopted.
+    // Tree editing; the node passed in is adopted. insertBefore and replaceChild
+    // return nullptr (and drop n) when ref / old is not a child of this node.
     Node* appendChild(std::unique_ptr<Node> n);
     Node* insertBefore(std::unique_ptr<Node> n, Node* ref);  // ref nullptr appends
     std::unique_ptr<Node> removeChild(Node* n);
     std::unique_ptr<Node> replaceChild(std::unique_ptr<Node> n, Node* old);
     std::unique_ptr<Node> cloneNode(bool deep) const;
 
-    // Serialised markup of this node and its subtree (MSXML "xml").
+    // Serialised markup of this node and its subtree (MSXML "xml"); indentation
+    // starts at depth 0 for the node itself.
     QString xml() const;
     // Start tag only, as the subtree's markup would begin: "<a k=\"v\">" or "<a/>".
+    // Other node kinds: their whole markup.
     QString startTag() const;
 
     // Document type only: public and system identifiers, raw internal subset.
-    QString publicId() const { return m_publicId; }
-    QString systemId() const { return m_systemId; }
+    QString publicId() const;
+    QString systemId() const;
     QString internalSubset() const { return m_value; }
 
 private:
     friend class Document;
     friend struct Builder;
+    friend struct Writer;
     Node(NodeType t, QString name, QString value);
+    void renumberFrom(int i);
     NodeType m_type;
-    QString m_name;
-    QString m_value;
-    QString m_publicId, m_systemId;
-    std::vector<Attribute> m_attrs;
+    int m_index = -1;  // position in the parent's (or the document's) children
+    QString m_name;    // shared between nodes of the same name
+    QString m_value;   // text, data, entity replacement text, internal subset
+    std::vector<Attribute> m_attrs;  // document type: PUBLIC and SYSTEM ids
     std::vector<std::unique_ptr<Node>> m_children;
     Node* m_parent = nullptr;
-    Document* m_owner = nullptr;
+    Document* m_owner = nullptr;  // set on top-level nodes only
 };
 
 class Document {
@@ -140,6 +149,8 @@ public:
     // The encoding the document declared (empty when none) and the one it was read in.
     QString declaredEncoding() const;
 
+    // createElement and createProcessingInstruction return nullptr for a name that
+    // is not a valid XML name; nameError() tells why.
     std::unique_ptr<Node> createElement(const QString& name);
     std::unique_ptr<Node> createTextNode(const QString& data);
     std::unique_ptr<Node> createComment(const QString& data);
@@ -151,12 +162,17 @@ public:
 private:
     friend struct Builder;
     friend class Node;
+    bool parseUtf8(const QByteArray& utf8, int offset);
+    void fail(int code, const QString& reason, int line = 0, int linepos = 0, const QString& src = {});
     std::vector<std::unique_ptr<Node>> m_top;
     ParseError m_error;
+    mutable qsizetype m_sizeHint = 0;  // length of the last serialisation or load
 };
 
 // True when name is a well-formed XML name (element or attribute).
 bool isValidName(const QString& name);
+// Why name is not a valid XML name (empty when it is), in the DOM's words.
+QString nameError(const QString& name);
 
 // XSLT through libxslt, with file writes, folder creation and network access refused.
 // Returns false with a message in error on failure.

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QsciScintilla;
@@ -42,6 +44,11 @@ public:
     void registerHotKey(int cmd, const HotKey& key);  // keeps a copy
     void unregisterHotKey(const HotKey& key);
     void clear();
+    // The whole table in registration order (the options dialog edits it as one).
+    const std::vector<std::pair<int, HotKey>>& entries() const { return m_keys; }
+    void setEntries(const std::vector<std::pair<int, HotKey>>& keys);
+    // The command a key stroke triggers, or 0. Modifier bits: 1 Ctrl, 2 Alt, 4 Shift.
+    int commandFor(int modifiers, const QString& virtKey) const;
 private:
     std::vector<std::pair<int, HotKey>> m_keys;
 };
@@ -55,6 +62,37 @@ public:
     void clear();
 private:
     QByteArray m_slots[10];
+};
+
+// Everything the options dialog shows; also what its test seam edits.
+struct EditorSettings {
+    int colors[31] = {};
+    QString fontName;
+    double fontSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int styles[12] = {};
+    bool selBounds = false;
+    bool leftMargin = false;
+    bool lineToolTips = false;
+    bool lineNumbering = false;
+    int lineNumberStart = 1;
+    int lineNumberStyle = 1;
+    std::vector<std::pair<int, HotKey>> hotKeys;  // the shared hot-key table
+    bool operator==(const EditorSettings&) const = default;
+};
+
+// What a scripted find or replace dialog answers.
+struct FindAnswer {
+    enum Action { FindNext, FindPrevious, Replace, ReplaceAll, Cancel };
+    QString what;
+    QString with;
+    bool matchCase = false;
+    bool wholeWord = false;
+    bool regExp = false;
+    Action action = FindNext;
 };
 
 class CodeMax : public QWidget {
@@ -150,6 +188,17 @@ public:
     // Scripting seams for tests: a line number to answer the go-to-line prompt,
     // and a count for the repeat-count prompt (-1 restores the real dialog).
     static void setPromptAnswerForTests(int value);
+    // The answer of the find (178) and replace (169) dialogs; nullopt restores them.
+    static void setFindAnswerForTests(const std::optional<FindAnswer>& answer);
+    // Edits the settings in place of the options dialog (224): return true for OK.
+    // An empty function restores the real dialog.
+    static void setOptionsAnswerForTests(std::function<bool(EditorSettings&)> answer);
+
+    EditorSettings settings() const;
+
+    // Marker numbers of the bookmarks and of the highlighted line.
+    static constexpr int kBookmarkMarker = 1;
+    static constexpr int kHighlightMarker = 2;
 
 signals:
     void selChange();

@@ -21,6 +21,9 @@ struct Key {
 // ($XDG_CONFIG_HOME or ~/.config, then "Quorvel/registry.txt").
 void setStoreFile(const QString& path);
 QString storeFile();
+// Changes are written when control returns to the event loop (at once without one);
+// flush writes pending changes now. False when the file could not be written.
+bool flush();
 
 // Creates the key (and missing keys on the way) or opens it.
 bool createKey(Root root, const QString& path, Key& out);

@@ -4,11 +4,13 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
+class QMouseEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -17,6 +19,8 @@ namespace qv::tree {
 enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
 
 class TreeControl;
+class TreeItem;
+class TreeWidget;
 
 class TreeNode {
 public:
@@ -50,13 +54,18 @@ public:
 
 private:
     friend class TreeControl;
+    friend class TreeItem;
     TreeNode() = default;
     TreeControl* m_tree = nullptr;
     QTreeWidgetItem* m_item = nullptr;
     QString m_key;
+    QString m_text;
+    TreeNode* m_prev = nullptr;  // siblings, for O(1) navigation
+    TreeNode* m_next = nullptr;
     int m_image = 0;
     int m_selImage = 0;
     int m_index = 0;
+    bool m_wantExpanded = false;  // expansion asked for while detached
 };
 
 class TreeControl : public QWidget {
@@ -97,6 +106,12 @@ public:
     void beginBuild();
     void endBuild();
 
+    // Drag of a node inside the tree: the icon follows the pointer; moves
+    // raise dragOver, the release raises dragDrop. Esc cancels.
+    void setDragIcon(const QPixmap& icon);
+    void beginDrag();
+    bool dragging() const { return m_dragging; }
+
 signals:
     void nodeClick(qv::tree::TreeNode* node);
     void dblClick();
@@ -111,16 +126,47 @@ protected:
 
 private:
     friend class TreeNode;
+    friend class TreeItem;
+    friend class TreeWidget;
     void renumber(int from);
     void forget(TreeNode* n);
+    TreeNode* firstChildOf(TreeNode* parent) const;
+    TreeNode* lastChildOf(TreeNode* parent) const;
+    void link(TreeNode* n, TreeNode* parent, TreeNode* prev, TreeNode* next);
+    void unlink(TreeNode* n);
+    void destroyDetached(QTreeWidgetItem* top);
+    void endDrag();
+    void viewMousePress(QMouseEvent* e);
+    bool viewMouseMove(QMouseEvent* e);
+    bool viewMouseRelease(QMouseEvent* e);
     QTreeWidget* m_view;
     std::vector<TreeNode*> m_nodes;  // collection order
-    QHash<QString, TreeNode*> m_byKey;
-    QHash<QTreeWidgetItem*, TreeNode*> m_byItem;
+    // Nodes by key: open addressing over node pointers, so a key costs one
+    // slot and no copy of its string.
+    struct KeyIndex {
+        struct Slot {
+            TreeNode* node;
+            uint hash;
+        };
+        std::vector<Slot> table;
+        size_t size = 0;
+        TreeNode* find(const QString& key) const;
+        void insert(TreeNode* n);  // n's key must be new and not empty
+        void erase(TreeNode* n);
+        void clear();
+    };
+    KeyIndex m_byKey;
     std::vector<QIcon> m_icons;
     TreeNode* m_drop = nullptr;
-    bool m_building = false;
-    std::vector<QTreeWidgetItem*> m_pendingTop;
+    TreeNode* m_firstRoot = nullptr;
+    TreeNode* m_lastRoot = nullptr;
+    int m_building = 0;
+    std::vector<QTreeWidgetItem*> m_pendingTop;  // root-level items not yet in the view
+    std::vector<TreeNode*> m_pendingExpand;
+    TreeNode* m_pendingSelect = nullptr;
+    QPixmap m_dragIcon;
+    bool m_dragging = false;
+    bool m_dragInside = false;
 };
 
 }  // namespace qv::tree

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include "platform/browser/webbrowser.h"
 #include <QTimer>
 
 #include "core/app.h"
@@ -36,7 +38,7 @@ TEST(CommandLine, QuotesRemovedArgumentsJoined)
 TEST(Splash, CaptionCycle)
 {
     qvtest::Scratch s;
-    frmSplash splash(QString());
+    frmSplash splash{QString()};
     splash.Timer2->stop();
     EXPECT_EQ(splash.Timer1->interval(), 500);
     EXPECT_EQ(splash.Timer2->interval(), 2500);
@@ -54,7 +56,7 @@ TEST(Splash, CaptionCycle)
 TEST(Splash, RequiredItemsInOrder)
 {
     qvtest::Scratch s;
-    frmSplash splash(QString());
+    frmSplash splash{QString()};
     splash.Timer2->stop();
     EXPECT_EQ(splash.firstMissing(), QString());
 
@@ -73,7 +75,7 @@ TEST(Splash, MissingItemEndsWithMessage)
     ExitHook hook;
     qvtest::MessageRecorder msgs;
     QFile::remove(s.app() + "/tdyex/proclltidy.exe");
-    frmSplash splash(QString());
+    frmSplash splash{QString()};
     splash.Timer2_Timer();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].title, "Quorvel XML Editor");
@@ -90,7 +92,7 @@ TEST(Splash, AllPresentShowsMainWindow)
 {
     qvtest::Scratch s;
     ExitHook hook;
-    frmSplash splash(QString());
+    frmSplash splash{QString()};
     splash.Timer2_Timer();
     ASSERT_NE(splash.mainWindow(), nullptr);
     EXPECT_TRUE(splash.mainWindow()->isVisible());

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 
 #include "mainwindow/mainfrm.h"
 #include "mainwindow/toolbar.h"

@@ -17,6 +17,7 @@
 #include "mainwindow/toolbar.h"
 #include "mainwindow/twips.h"
 #include "platform/browser/webbrowser.h"
+#include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
 #include "tests/support/testutil.h"

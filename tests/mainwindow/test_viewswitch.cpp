@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>

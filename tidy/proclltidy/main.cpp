@@ -1,1 +1,192 @@
-int main() { return 0; }
+// Tidy runner: converts tdyex/i.txt with tdyex/tidy.exe into tdyex/o.txt, using the
+// options of tdyex/default.tidy and then tdyex/default2.tidy, writes Tidy's report to
+// tdyex/f.txt and creates tdyex/d.txt once o.txt is complete.
+//
+// tdyex is the folder of this program, wherever it is started from. d.txt is created
+// in every case, so whoever waits for it never waits forever; when Tidy cannot run,
+// o.txt is empty and f.txt says why.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// Options that would send the result or the report elsewhere, or rewrite i.txt.
+const QList<QByteArray> kRedirecting = {"output-file", "error-file", "write-back"};
+// Options that choose the kind of output; the later file's choice replaces the earlier's.
+const QList<QByteArray> kOutputKinds = {"output-xml", "output-html", "output-xhtml"};
+
+QList<QByteArray> readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The option a config line sets (lower case), or empty for comments, blanks and
+// continuation lines.
+QByteArray optionName(const QByteArray& line)
+{
+    if (line.isEmpty() || isBlank(line[0]) || line[0] == '#')
+        return {};
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ':' && !isBlank(line[end]))
+        ++end;
+    return line.left(end).toLower();
+}
+
+// Drops the lines of the given options, with the continuation lines that follow them
+// (Tidy reads a line starting with a blank as part of the previous value).
+QList<QByteArray> without(const QList<QByteArray>& lines, const QList<QByteArray>& names)
+{
+    QList<QByteArray> out;
+    bool dropping = false;
+    for (const QByteArray& l : lines) {
+        const bool continuation = !l.isEmpty() && isBlank(l[0]);
+        if (continuation && dropping)
+            continue;
+        dropping = !continuation && names.contains(optionName(l));
+        if (!dropping)
+            out << l;
+    }
+    return out;
+}
+
+bool setsAny(const QList<QByteArray>& lines, const QList<QByteArray>& names)
+{
+    for (const QByteArray& l : lines)
+        if (names.contains(optionName(l)))
+            return true;
+    return false;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+bool appendTo(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+// Runs Tidy; gives the reason when it produced nothing usable.
+QByteArray runTidy(const QString& dir, const QString& outTemp, const QString& report)
+{
+    const QString input = dir + "/i.txt";
+    const QString tidy = dir + "/tidy.exe";
+    if (!QFileInfo(input).isFile())
+        return "The input file " + QFile::encodeName(input) + " was not found.\n";
+    const QFileInfo tidyInfo(tidy);
+    if (!tidyInfo.exists())
+        return "HTML Tidy " + QFile::encodeName(tidy) + " was not found.\n";
+    if (!tidyInfo.isFile() || !tidyInfo.isExecutable())
+        return "HTML Tidy " + QFile::encodeName(tidy) + " is not a program.\n";
+
+    // One config: default.tidy, then default2.tidy, whose lines win.
+    const QList<QByteArray> second = without(readLines(dir + "/default2.tidy"), kRedirecting);
+    QList<QByteArray> first = without(readLines(dir + "/default.tidy"), kRedirecting);
+    if (setsAny(second, kOutputKinds))
+        first = without(first, kOutputKinds);
+    QTemporaryFile config(dir + "/options-XXXXXX.tidy");
+    if (!config.open())
+        return "The option file could not be written in " + QFile::encodeName(dir) + ": " +
+               config.errorString().toUtf8() + "\n";
+    const QByteArray configText = (first + second).join('\n') + '\n';
+    if (config.write(configText) != configText.size() || !config.flush())
+        return "The option file could not be written: " + config.errorString().toUtf8() + "\n";
+
+    QProcess p;
+    p.setProgram(tidy);
+    // Result and report are given after the config, so they win over anything in it.
+    p.setArguments({"-config", config.fileName(), "-o", outTemp, "-f", report, "--write-back", "no",
+                    input});
+    p.setWorkingDirectory(dir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    if (!p.waitForStarted(-1))
+        return "HTML Tidy could not be started: " + p.errorString().toUtf8() + "\n";
+    p.waitForFinished(-1);
+    const QByteArray stray = p.readAll();
+    if (!stray.isEmpty())
+        appendTo(report, stray);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return "HTML Tidy stopped abnormally: " + p.errorString().toUtf8() + "\n";
+    // 0: clean, 1: warnings, 2: errors; the output file holds whatever Tidy wrote.
+    if (p.exitCode() > 2)
+        appendTo(report, "HTML Tidy ended with exit code " + QByteArray::number(p.exitCode()) + ".\n");
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString output = dir + "/o.txt";
+    const QString report = dir + "/f.txt";
+    const QString marker = dir + "/d.txt";
+
+    QFile::remove(report);
+    // The result is written under a temporary name and renamed to o.txt when complete.
+    QTemporaryFile outTemp(dir + "/o.txt.XXXXXX");
+    QByteArray failure;
+    if (!outTemp.open()) {
+        failure = "The output file could not be written in " + QFile::encodeName(dir) + ": " +
+                  outTemp.errorString().toUtf8() + "\n";
+    } else {
+        outTemp.close();
+        failure = runTidy(dir, outTemp.fileName(), report);
+        if (!failure.isEmpty())
+            outTemp.resize(0);  // no partial result
+    }
+
+    bool haveOutput = false;
+    if (outTemp.exists()) {
+        // A temporary file is private; the result gets the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(outTemp.fileName()).constData(), 0666 & ~mask);
+    }
+    if (outTemp.exists() &&
+        std::rename(QFile::encodeName(outTemp.fileName()).constData(), QFile::encodeName(output).constData()) == 0) {
+        outTemp.setAutoRemove(false);
+        haveOutput = true;
+    }
+    if (!haveOutput) {
+        // Never leave an earlier run's result behind.
+        if (!writeWhole(output, {}))
+            QFile::remove(output);
+        if (failure.isEmpty())
+            failure = "The result could not be moved to " + QFile::encodeName(output) + ".\n";
+    }
+    if (!failure.isEmpty())
+        appendTo(report, failure);
+
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 3;
+    done.close();
+    return failure.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,811 @@
+// Node tree, editing operations and serialisation.
+#include "platform/dom/xmldom.h"
+#include "platform/dom/xmldom_p.h"
+
+#include <QFile>
+
+namespace qv::dom {
+
+namespace {
+
+const std::vector<Attribute> kNoAttributes;
+
+bool isWs(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r';
+}
+
+bool isWhitespaceOnly(const QString& s)
+{
+    for (QChar c : s)
+        if (!isWs(c)) return false;
+    return true;
+}
+
+bool canHoldChildren(NodeType t) { return t == NodeType::Element; }
+
+bool canBeChild(NodeType t)
+{
+    return t != NodeType::Document && t != NodeType::Attribute && t != NodeType::DocumentType;
+}
+
+// xml:space on the element itself: 1 preserve, 0 default, -1 not given.
+int spaceAttr(const Node* n)
+{
+    for (const Attribute& a : n->attributes()) {
+        if (a.name == QLatin1String("xml:space")) {
+            if (a.value == QLatin1String("preserve")) return 1;
+            if (a.value == QLatin1String("default")) return 0;
+        }
+    }
+    return -1;
+}
+
+bool preserveInScope(const Node* n)
+{
+    for (; n; n = n->parentNode()) {
+        if (n->nodeType() != NodeType::Element) continue;
+        const int s = spaceAttr(n);
+        if (s >= 0) return s == 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Serialiser
+
+struct Writer {
+    QString out;
+
+    // How an element's children are written.
+    enum Kind { Empty, ElementOnly, AsIs };
+
+    static Kind kind(const Node* e, bool preserve)
+    {
+        bool structural = false, mixed = false, ws = false;
+        for (const auto& c : e->m_children) {
+            switch (c->m_type) {
+            case NodeType::Text:
+                if (c->m_value.isEmpty()) break;
+                if (isWhitespaceOnly(c->m_value)) ws = true; else mixed = true;
+                break;
+            case NodeType::CData:
+            case NodeType::EntityRef:
+                mixed = true;
+                break;
+            default:
+                structural = true;
+                break;
+            }
+        }
+        if (!structural && !mixed && !ws) return Empty;
+        if (preserve || mixed) return AsIs;
+        return structural ? ElementOnly : AsIs;
+    }
+
+    static bool isMixedKind(const Node* e)
+    {
+        for (const auto& c : e->m_children) {
+            const NodeType t = c->m_type;
+            if (t == NodeType::CData || t == NodeType::EntityRef) return true;
+            if (t == NodeType::Text && !c->m_value.isEmpty() && !isWhitespaceOnly(c->m_value)) return true;
+        }
+        return false;
+    }
+
+    void text(const QString& s)
+    {
+        const QChar* p = s.constData();
+        const qsizetype n = s.size();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            const char* rep = nullptr;
+            switch (c) {
+            case '&': rep = "&amp;"; break;
+            case '<': rep = "&lt;"; break;
+            case '>': rep = "&gt;"; break;
+            case '\r': rep = "&#13;"; break;
+            default: continue;
+            }
+            out.append(p + run, i - run);
+            out.append(QLatin1String(rep));
+            run = i + 1;
+        }
+        out.append(p + run, n - run);
+    }
+
+    void attrValue(const QString& s)
+    {
+        const QChar* p = s.constData();
+        const qsizetype n = s.size();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            const char* rep = nullptr;
+            switch (c) {
+            case '&': rep = "&amp;"; break;
+            case '<': rep = "&lt;"; break;
+            case '"': rep = "&quot;"; break;
+            case '\t': rep = "&#9;"; break;
+            case '\n': rep = "&#10;"; break;
+            case '\r': rep = "&#13;"; break;
+            default: continue;
+            }
+            out.append(p + run, i - run);
+            out.append(QLatin1String(rep));
+            run = i + 1;
+        }
+        out.append(p + run, n - run);
+    }
+
+    // Data of comments, PIs and CDATA: line ends as the parser would read them back.
+    void data(const QString& s)
+    {
+        if (!s.contains(QLatin1Char('\r'))) { out.append(s); return; }
+        QString t = s;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        out.append(t);
+    }
+
+    void startTag(const Node* e, bool empty)
+    {
+        out.append(QLatin1Char('<'));
+        out.append(e->m_name);
+        for (const Attribute& a : e->m_attrs) {
+            out.append(QLatin1Char(' '));
+            out.append(a.name);
+            out.append(QLatin1String("=\""));
+            if (!a.markup.isEmpty()) out.append(a.markup); else attrValue(a.value);
+            out.append(QLatin1Char('"'));
+        }
+        out.append(empty ? QLatin1String("/>") : QLatin1String(">"));
+    }
+
+    static QString quoted(const QString& s)
+    {
+        const QChar q = s.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+        return q + s + q;
+    }
+
+    // A node other than an element with children.
+    void leaf(const Node* n)
+    {
+        switch (n->m_type) {
+        case NodeType::Element: startTag(n, true); break;
+        case NodeType::Text: text(n->m_value); break;
+        case NodeType::CData: {
+            out.append(QLatin1String("<![CDATA["));
+            QString d = n->m_value;
+            d.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+            data(d);
+            out.append(QLatin1String("]]>"));
+            break;
+        }
+        case NodeType::EntityRef:
+            out.append(QLatin1Char('&'));
+            out.append(n->m_name);
+            out.append(QLatin1Char(';'));
+            break;
+        case NodeType::ProcessingInstruction:
+            out.append(QLatin1String("<?"));
+            out.append(n->m_name);
+            if (!n->m_value.isEmpty()) {
+                out.append(QLatin1Char(' '));
+                data(n->m_value);
+            }
+            out.append(QLatin1String("?>"));
+            break;
+        case NodeType::Comment:
+            out.append(QLatin1String("<!--"));
+            data(n->m_value);
+            out.append(QLatin1String("-->"));
+            break;
+        case NodeType::DocumentType: {
+            out.append(QLatin1String("<!DOCTYPE "));
+            out.append(n->m_name);
+            const QString pub = n->publicId(), sys = n->systemId();
+            if (!pub.isEmpty()) {
+                out.append(QLatin1String(" PUBLIC ") + quoted(pub));
+                if (!sys.isEmpty()) out.append(QLatin1Char(' ') + quoted(sys));
+            } else if (!sys.isEmpty()) {
+                out.append(QLatin1String(" SYSTEM ") + quoted(sys));
+            }
+            if (!n->m_value.isEmpty()) {
+                out.append(QLatin1String(" ["));
+                data(n->m_value);
+                out.append(QLatin1Char(']'));
+            }
+            out.append(QLatin1Char('>'));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Indentation stops growing here, so that very deep documents do not serialise
+    // to quadratic size.
+    static constexpr int kMaxIndent = 64;
+    QString tabs;
+    void newline(int depth)
+    {
+        depth = qMin(depth, kMaxIndent);
+        out.append(QLatin1String("\r\n"));
+        if (tabs.size() < depth) tabs.fill(QLatin1Char('\t'), qMax<qsizetype>(depth, tabs.size() * 2));
+        out.append(QStringView(tabs).left(depth));
+    }
+
+    struct Frame {
+        const Node* el;
+        int next;
+        int depth;
+        bool indent;    // children go on lines of their own
+        bool skipWs;    // whitespace-only text is not written (element-only content)
+        bool preserve;  // xml:space="preserve" in force
+        bool inMixed;   // inside mixed content: nothing is indented
+    };
+
+    // Writes n and its subtree without recursion.
+    void write(const Node* n, bool preserve, bool inMixed)
+    {
+        if (n->m_type != NodeType::Element) { leaf(n); return; }
+        std::vector<Frame> stack;
+        auto open = [&](const Node* e, int depth, bool pres, bool mixedAbove) -> bool {
+            const int s = spaceAttr(e);
+            if (s >= 0) pres = s == 1;
+            const Kind k = kind(e, pres);
+            if (k == Empty) { startTag(e, true); return false; }
+            startTag(e, false);
+            const bool elementOnly = k == ElementOnly;
+            const bool mixedHere = mixedAbove || (k == AsIs && isMixedKind(e));
+            stack.push_back({e, 0, depth, elementOnly && !mixedAbove, elementOnly, pres, mixedHere});
+            return true;
+        };
+        open(n, 0, preserve, inMixed);
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const auto& kids = f.el->m_children;
+            if (f.next >= int(kids.size())) {
+                if (f.indent) newline(f.depth);
+                out.append(QLatin1String("</"));
+                out.append(f.el->m_name);
+                out.append(QLatin1Char('>'));
+                stack.pop_back();
+                continue;
+            }
+            const Node* c = kids[size_t(f.next++)].get();
+            if (c->m_type == NodeType::Text
+                && (c->m_value.isEmpty() || (f.skipWs && isWhitespaceOnly(c->m_value))))
+                continue;
+            if (f.indent) newline(f.depth + 1);
+            if (c->m_type == NodeType::Element && !c->m_children.empty()) {
+                const int depth = f.depth + 1;
+                const bool pres = f.preserve, mixed = f.inMixed;
+                open(c, depth, pres, mixed);  // f may dangle from here on
+            } else {
+                leaf(c);
+            }
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Node
+
+Node::Node(NodeType t, QString name, QString value)
+    : m_type(t), m_name(std::move(name)), m_value(std::move(value))
+{
+}
+
+Node::~Node()
+{
+    if (m_children.empty())
+        return;
+    // Iterative teardown: deep trees must not exhaust the stack.
+    std::vector<std::unique_ptr<Node>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<Node> n = std::move(pending.back());
+        pending.pop_back();
+        for (auto& c : n->m_children) {
+            if (c->m_children.empty()) c.reset();  // leaves go at once
+            else pending.push_back(std::move(c));
+        }
+        n->m_children.clear();
+    }
+}
+
+QString Node::nodeName() const
+{
+    switch (m_type) {
+    case NodeType::Text: return QStringLiteral("#text");
+    case NodeType::CData: return QStringLiteral("#cdata-section");
+    case NodeType::Comment: return QStringLiteral("#comment");
+    case NodeType::Document: return QStringLiteral("#document");
+    default: return m_name;
+    }
+}
+
+QString Node::prefix() const
+{
+    if (m_type != NodeType::Element) return {};
+    const qsizetype i = m_name.indexOf(QLatin1Char(':'));
+    return i < 0 ? QString() : m_name.left(i);
+}
+
+QString Node::baseName() const
+{
+    switch (m_type) {
+    case NodeType::Element: {
+        const qsizetype i = m_name.indexOf(QLatin1Char(':'));
+        return i < 0 ? m_name : m_name.mid(i + 1);
+    }
+    case NodeType::ProcessingInstruction:
+    case NodeType::EntityRef:
+    case NodeType::DocumentType:
+        return m_name;
+    default:
+        return {};
+    }
+}
+
+QString Node::namespaceURI() const
+{
+    if (m_type != NodeType::Element) return {};
+    const QString p = prefix();
+    if (p == QLatin1String("xml")) return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+    const QString want = p.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + p;
+    for (const Node* n = this; n; n = n->m_parent) {
+        if (n->m_type != NodeType::Element) continue;
+        for (const Attribute& a : n->m_attrs)
+            if (a.name == want) return a.value;
+    }
+    return {};
+}
+
+QString Node::text() const
+{
+    switch (m_type) {
+    case NodeType::Element: break;
+    case NodeType::DocumentType: return {};
+    default: return m_value;
+    }
+    QString out;
+    std::vector<std::pair<const Node*, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [n, i] = stack.back();
+        if (i >= n->m_children.size()) { stack.pop_back(); continue; }
+        const Node* c = n->m_children[i++].get();
+        switch (c->m_type) {
+        case NodeType::Text:
+        case NodeType::CData:
+        case NodeType::EntityRef:
+            out += c->m_value;
+            break;
+        case NodeType::Element:
+            if (!c->m_children.empty()) stack.emplace_back(c, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+const std::vector<Attribute>& Node::attributes() const
+{
+    return m_type == NodeType::Element ? m_attrs : kNoAttributes;
+}
+
+QString Node::publicId() const
+{
+    if (m_type != NodeType::DocumentType) return {};
+    for (const Attribute& a : m_attrs)
+        if (a.name == QLatin1String("PUBLIC")) return a.value;
+    return {};
+}
+
+QString Node::systemId() const
+{
+    if (m_type != NodeType::DocumentType) return {};
+    for (const Attribute& a : m_attrs)
+        if (a.name == QLatin1String("SYSTEM")) return a.value;
+    return {};
+}
+
+QString Node::getAttribute(const QString& name) const
+{
+    for (const Attribute& a : attributes())
+        if (a.name == name) return a.value;
+    return {};
+}
+
+bool Node::hasAttribute(const QString& name) const
+{
+    for (const Attribute& a : attributes())
+        if (a.name == name) return true;
+    return false;
+}
+
+void Node::setAttribute(const QString& name, const QString& value)
+{
+    if (m_type != NodeType::Element || !isValidName(name)) return;
+    for (Attribute& a : m_attrs) {
+        if (a.name == name) {
+            a.value = value;
+            a.markup.clear();
+            return;
+        }
+    }
+    m_attrs.push_back({name, value, {}});
+}
+
+void Node::removeAttribute(const QString& name)
+{
+    if (m_type != NodeType::Element) return;
+    for (auto it = m_attrs.begin(); it != m_attrs.end(); ++it) {
+        if (it->name == name) { m_attrs.erase(it); return; }
+    }
+}
+
+void Node::setNodeName(const QString& name)
+{
+    if ((m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction) && isValidName(name))
+        m_name = name;
+}
+
+Node* Node::child(int i) const
+{
+    return i >= 0 && size_t(i) < m_children.size() ? m_children[size_t(i)].get() : nullptr;
+}
+
+Node* Node::nextSibling() const
+{
+    if (m_parent) return m_parent->child(m_index + 1);
+    if (m_owner) return m_owner->child(m_index + 1);
+    return nullptr;
+}
+
+Node* Node::previousSibling() const
+{
+    if (m_parent) return m_parent->child(m_index - 1);
+    if (m_owner) return m_owner->child(m_index - 1);
+    return nullptr;
+}
+
+int Node::indexInParent() const
+{
+    return m_parent || m_owner ? m_index : -1;
+}
+
+void Node::renumberFrom(int i)
+{
+    for (size_t k = size_t(qMax(i, 0)); k < m_children.size(); ++k)
+        m_children[k]->m_index = int(k);
+}
+
+Node* Node::appendChild(std::unique_ptr<Node> n)
+{
+    return insertBefore(std::move(n), nullptr);
+}
+
+Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
+{
+    if (!n || !canHoldChildren(m_type) || !canBeChild(n->m_type)) return nullptr;
+    if (ref && (ref->m_parent != this || child(ref->m_index) != ref)) return nullptr;
+    Node* raw = n.get();
+    raw->m_parent = this;
+    raw->m_owner = nullptr;
+    if (!ref) {
+        raw->m_index = int(m_children.size());
+        m_children.push_back(std::move(n));
+    } else {
+        const int i = ref->m_index;
+        m_children.insert(m_children.begin() + i, std::move(n));
+        renumberFrom(i);
+    }
+    return raw;
+}
+
+std::unique_ptr<Node> Node::removeChild(Node* n)
+{
+    if (!n || n->m_parent != this || child(n->m_index) != n) return nullptr;
+    const int i = n->m_index;
+    std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
+    m_children.erase(m_children.begin() + i);
+    renumberFrom(i);
+    out->m_parent = nullptr;
+    out->m_index = -1;
+    return out;
+}
+
+std::unique_ptr<Node> Node::replaceChild(std::unique_ptr<Node> n, Node* old)
+{
+    if (!n || !old || !canBeChild(n->m_type) || old->m_parent != this || child(old->m_index) != old)
+        return nullptr;
+    const int i = old->m_index;
+    std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
+    n->m_parent = this;
+    n->m_owner = nullptr;
+    n->m_index = i;
+    m_children[size_t(i)] = std::move(n);
+    out->m_parent = nullptr;
+    out->m_index = -1;
+    return out;
+}
+
+std::unique_ptr<Node> Node::cloneNode(bool deep) const
+{
+    auto copy = [](const Node* s) {
+        std::unique_ptr<Node> c(new Node(s->m_type, s->m_name, s->m_value));
+        c->m_attrs = s->m_attrs;
+        return c;
+    };
+    std::unique_ptr<Node> root = copy(this);
+    if (!deep) return root;
+    std::vector<std::pair<const Node*, Node*>> stack{{this, root.get()}};
+    while (!stack.empty()) {
+        auto [src, dst] = stack.back();
+        stack.pop_back();
+        dst->m_children.reserve(src->m_children.size());
+        for (const auto& sc : src->m_children) {
+            std::unique_ptr<Node> dc = copy(sc.get());
+            dc->m_parent = dst;
+            dc->m_index = int(dst->m_children.size());
+            if (!sc->m_children.empty()) stack.emplace_back(sc.get(), dc.get());
+            dst->m_children.push_back(std::move(dc));
+        }
+    }
+    return root;
+}
+
+QString Node::xml() const
+{
+    Writer w;
+    w.write(this, m_type == NodeType::Element && m_parent ? preserveInScope(m_parent) : false, false);
+    return w.out;
+}
+
+QString Node::startTag() const
+{
+    Writer w;
+    if (m_type == NodeType::Element)
+        w.startTag(this, Writer::kind(this, false) == Writer::Empty);
+    else
+        w.leaf(this);
+    return w.out;
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+Document::Document() { detail::initLibxml(); }
+Document::~Document() = default;
+
+void Document::clear() { m_top.clear(); }
+
+Node* Document::child(int i) const
+{
+    return i >= 0 && size_t(i) < m_top.size() ? m_top[size_t(i)].get() : nullptr;
+}
+
+Node* Document::documentElement() const
+{
+    for (const auto& n : m_top)
+        if (n->m_type == NodeType::Element) return n.get();
+    return nullptr;
+}
+
+Node* Document::appendChild(std::unique_ptr<Node> n)
+{
+    return insertBefore(std::move(n), nullptr);
+}
+
+Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
+{
+    if (!n || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute) return nullptr;
+    if (ref && (ref->m_owner != this || child(ref->m_index) != ref)) return nullptr;
+    Node* raw = n.get();
+    raw->m_parent = nullptr;
+    raw->m_owner = this;
+    if (!ref) {
+        raw->m_index = int(m_top.size());
+        m_top.push_back(std::move(n));
+    } else {
+        const int i = ref->m_index;
+        m_top.insert(m_top.begin() + i, std::move(n));
+        for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
+    }
+    return raw;
+}
+
+std::unique_ptr<Node> Document::removeChild(Node* n)
+{
+    if (!n || n->m_owner != this || child(n->m_index) != n) return nullptr;
+    const int i = n->m_index;
+    std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
+    m_top.erase(m_top.begin() + i);
+    for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
+    out->m_owner = nullptr;
+    out->m_index = -1;
+    return out;
+}
+
+std::unique_ptr<Node> Document::replaceChild(std::unique_ptr<Node> n, Node* old)
+{
+    if (!n || !old || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute
+        || old->m_owner != this || child(old->m_index) != old)
+        return nullptr;
+    const int i = old->m_index;
+    std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
+    n->m_parent = nullptr;
+    n->m_owner = this;
+    n->m_index = i;
+    m_top[size_t(i)] = std::move(n);
+    out->m_owner = nullptr;
+    out->m_index = -1;
+    return out;
+}
+
+QString Document::xml() const
+{
+    Writer w;
+    w.out.reserve(m_sizeHint + m_sizeHint / 8 + 64);
+    for (const auto& n : m_top) {
+        w.write(n.get(), false, false);
+        w.out.append(QLatin1String("\r\n"));
+    }
+    m_sizeHint = w.out.size();
+    return w.out;
+}
+
+QString Document::declaredEncoding() const
+{
+    for (const auto& n : m_top) {
+        if (n->m_type == NodeType::ProcessingInstruction && n->m_name == QLatin1String("xml"))
+            return detail::declaredEncodingOf(QString(QStringLiteral("<?xml ") + n->m_value + QStringLiteral("?>")));
+    }
+    return {};
+}
+
+std::unique_ptr<Node> Document::createElement(const QString& name)
+{
+    if (!isValidName(name)) return nullptr;
+    return std::unique_ptr<Node>(new Node(NodeType::Element, name, {}));
+}
+
+std::unique_ptr<Node> Document::createTextNode(const QString& data)
+{
+    return std::unique_ptr<Node>(new Node(NodeType::Text, {}, data));
+}
+
+std::unique_ptr<Node> Document::createComment(const QString& data)
+{
+    return std::unique_ptr<Node>(new Node(NodeType::Comment, {}, data));
+}
+
+std::unique_ptr<Node> Document::createCDATASection(const QString& data)
+{
+    return std::unique_ptr<Node>(new Node(NodeType::CData, {}, data));
+}
+
+std::unique_ptr<Node> Document::createProcessingInstruction(const QString& target, const QString& data)
+{
+    if (!isValidName(target)) return nullptr;
+    return std::unique_ptr<Node>(new Node(NodeType::ProcessingInstruction, target, data));
+}
+
+bool Document::load(const QString& path)
+{
+    clear();
+    m_error = {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail(-1, QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, f.errorString()));
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        fail(-1, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, f.errorString()));
+        return false;
+    }
+    f.close();
+    return loadBytes(bytes);
+}
+
+bool Document::loadXML(const QString& text)
+{
+    clear();
+    m_error = {};
+    QByteArray utf8 = text.toUtf8();
+    const int skip = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return parseUtf8(utf8, skip);
+}
+
+bool Document::loadBytes(const QByteArray& bytes)
+{
+    clear();
+    m_error = {};
+    const detail::Detected d = detail::detectEncoding(bytes);
+    if (detail::isUtf8Name(d.encoding))
+        return parseUtf8(bytes, d.bomLength);
+    QByteArray utf8;
+    bool unknown = false;
+    if (!detail::convertToUtf8(bytes.constData() + d.bomLength, bytes.size() - d.bomLength, d.encoding,
+                               utf8, false, &unknown)) {
+        if (unknown) {
+            fail(32 /* XML_ERR_UNSUPPORTED_ENCODING */,
+                 QStringLiteral("Unsupported encoding %1").arg(QString::fromLatin1(d.encoding)), 1, 1,
+                 decodeText(bytes).section(QLatin1Char('\n'), 0, 0));
+            return false;
+        }
+        const int line = int(utf8.count('\n')) + 1;
+        const qsizetype start = utf8.lastIndexOf('\n') + 1;
+        const QString src = QString::fromUtf8(utf8.constData() + start, utf8.size() - start);
+        fail(9 /* XML_ERR_INVALID_CHAR */,
+             QStringLiteral("Invalid byte sequence for the encoding %1").arg(QString::fromLatin1(d.encoding)),
+             line, int(src.size()) + 1, src);
+        return false;
+    }
+    return parseUtf8(utf8, 0);
+}
+
+void Document::fail(int code, const QString& reason, int line, int linepos, const QString& src)
+{
+    clear();
+    m_error.errorCode = code;
+    m_error.reason = reason;
+    m_error.line = line;
+    m_error.linepos = linepos;
+    m_error.srcText = src;
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+namespace {
+
+bool isNameStart(char32_t c)
+{
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z')
+        || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+        || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+        || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c)
+{
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+}  // namespace
+
+QString nameError(const QString& name)
+{
+    if (name.isEmpty()) return QStringLiteral("The name may not be empty.");
+    const QList<uint> cps = name.toUcs4();
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        const char32_t c = cps[i];
+        const bool ok = i == 0 ? isNameStart(c) : isNameChar(c);
+        if (!ok) {
+            const QString ch = QString::fromUcs4(&c, 1);
+            return i == 0 ? QStringLiteral("This name may not begin with the '%1' character: %2").arg(ch, name)
+                          : QStringLiteral("This name may not contain the '%1' character: %2").arg(ch, name);
+        }
+    }
+    // Namespaces in XML: at most one colon, not at either end.
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon == 0 || colon == name.size() - 1 || (colon > 0 && name.indexOf(QLatin1Char(':'), colon + 1) > 0))
+        return QStringLiteral("This name is not a valid qualified name: %1").arg(name);
+    return {};
+}
+
+bool isValidName(const QString& name) { return nameError(name).isEmpty(); }
+
+}  // namespace qv::dom

@@ -1,0 +1,620 @@
+// Fills the node tree from libxml2's SAX2 parser.
+#include "platform/dom/xmldom.h"
+#include "platform/dom/xmldom_p.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace qv::dom {
+
+namespace {
+
+bool isWsByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Line ends as the parser reads them: CR LF and lone CR become LF.
+QString normalisedText(const char* p, qsizetype n)
+{
+    QString s = QString::fromUtf8(p, n);
+    if (s.contains(QLatin1Char('\r'))) {
+        s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return s;
+}
+
+struct PtrPairHash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const noexcept
+    {
+        return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+    }
+};
+
+}  // namespace
+
+struct Builder {
+    Document* doc;
+    const char* buf;  // the document as UTF-8, without BOM
+    qsizetype len;
+    qsizetype readPos = 0;
+    xmlParserCtxtPtr ctxt = nullptr;
+
+    struct Frame {
+        Node* node;
+        bool preserve;    // xml:space="preserve" in force
+        bool mixed;       // text, CDATA or an entity reference seen: keep all text
+        bool structural;  // an element, comment or PI child seen
+        size_t pendingStart;
+    };
+    std::vector<Frame> stack;
+    // Whitespace-only text held back until its parent's content is known.
+    struct Pending {
+        size_t index;
+        QString text;
+    };
+    std::vector<Pending> pending;
+    std::string text;
+
+    std::unordered_map<std::pair<const void*, const void*>, QString, PtrPairHash> names;
+    std::unordered_map<const void*, QString> entityTexts;
+    std::unordered_map<std::string, QString> spaces;
+
+    Node* doctype = nullptr;
+    qsizetype subsetOpen = -1;
+
+    bool haveError = false;
+    bool stopped = false;
+    int errCode = 0;
+    QString errReason;
+    int errLine = 0, errCol = 0;
+
+    quint64 expanded = 0;
+    quint64 expandLimit = 0;
+    bool bomb = false;
+    int bombLine = 0, bombCol = 0;
+
+    Builder(Document* d, const char* b, qsizetype n) : doc(d), buf(b), len(n)
+    {
+        expandLimit = quint64(16) * 1024 * 1024 + quint64(n) * 4;
+    }
+
+    qsizetype offsetNow() const
+    {
+        const xmlParserInputPtr in = ctxt->input;
+        if (!in || ctxt->inputNr != 1) return -1;
+        const qsizetype off = qsizetype(in->consumed) + (in->cur - in->base);
+        return off >= 0 && off <= len ? off : -1;
+    }
+
+    const QString& qname(const xmlChar* prefix, const xmlChar* local)
+    {
+        auto [it, fresh] = names.try_emplace({prefix, local});
+        if (fresh) {
+            const char* l = reinterpret_cast<const char*>(local);
+            it->second = prefix ? QString::fromUtf8(reinterpret_cast<const char*>(prefix)) + QLatin1Char(':')
+                                      + QString::fromUtf8(l)
+                                : QString::fromUtf8(l);
+        }
+        return it->second;
+    }
+
+    const QString& entityText(const xmlChar* name)
+    {
+        xmlEntityPtr ent = ctxt->myDoc ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
+        auto [it, fresh] = entityTexts.try_emplace(ent ? static_cast<const void*>(ent) : static_cast<const void*>(name));
+        if (fresh && ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY && ent->content)
+            it->second = QString::fromUtf8(reinterpret_cast<const char*>(ent->content), ent->length);
+        return it->second;
+    }
+
+    QString spaceString()
+    {
+        if (text.size() > 64) return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        auto it = spaces.find(text);
+        if (it != spaces.end()) return it->second;
+        QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        if (spaces.size() < 4096) spaces.emplace(text, s);
+        return s;
+    }
+
+    void add(Node* n)
+    {
+        if (stack.empty()) {
+            n->m_owner = doc;
+            n->m_index = int(doc->m_top.size());
+            doc->m_top.emplace_back(n);
+        } else {
+            Node* p = stack.back().node;
+            n->m_parent = p;
+            n->m_index = int(p->m_children.size());
+            p->m_children.emplace_back(n);
+        }
+    }
+
+    // Puts the held-back whitespace of the innermost element into its children.
+    void materialise(Frame& f)
+    {
+        if (pending.size() == f.pendingStart) return;
+        auto& kids = f.node->m_children;
+        std::vector<std::unique_ptr<Node>> merged;
+        merged.reserve(kids.size() + pending.size() - f.pendingStart);
+        size_t k = 0;
+        for (size_t p = f.pendingStart; p < pending.size(); ++p) {
+            while (k < pending[p].index && k < kids.size()) merged.push_back(std::move(kids[k++]));
+            merged.emplace_back(new Node(NodeType::Text, {}, std::move(pending[p].text)));
+        }
+        while (k < kids.size()) merged.push_back(std::move(kids[k++]));
+        kids = std::move(merged);
+        for (size_t i = 0; i < kids.size(); ++i) {
+            kids[i]->m_parent = f.node;
+            kids[i]->m_index = int(i);
+        }
+        pending.resize(f.pendingStart);
+    }
+
+    void becomeMixed()
+    {
+        Frame& f = stack.back();
+        if (!f.mixed) {
+            f.mixed = true;
+            materialise(f);
+        }
+    }
+
+    void flushText()
+    {
+        if (text.empty()) return;
+        if (!stack.empty()) {
+            Frame& f = stack.back();
+            bool ws = true;
+            for (char c : text)
+                if (!isWsByte(c)) { ws = false; break; }
+            if (ws && !f.preserve && !f.mixed) {
+                pending.push_back({f.node->m_children.size(), spaceString()});
+            } else {
+                if (!ws) becomeMixed();
+                add(new Node(NodeType::Text, {}, QString::fromUtf8(text.data(), qsizetype(text.size()))));
+            }
+        }
+        if (text.capacity() > (1 << 20)) std::string().swap(text); else text.clear();
+    }
+
+    void structuralChild()
+    {
+        if (!stack.empty()) stack.back().structural = true;
+    }
+
+    // Attribute value as libxml2 hands it over without entity substitution: a literal
+    // '&' comes as "&#38;", any other '&' starts an entity reference.
+    void setValue(Attribute& a, const xmlChar* v, qsizetype n)
+    {
+        const char* p = reinterpret_cast<const char*>(v);
+        if (!memchr(p, '&', size_t(n))) {
+            a.value = QString::fromUtf8(p, n);
+            return;
+        }
+        QByteArray val, mk;
+        val.reserve(n);
+        mk.reserve(n + 16);
+        bool refs = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c == '&') {
+                if (n - i >= 5 && memcmp(p + i, "&#38;", 5) == 0) {
+                    val += '&';
+                    mk += "&amp;";
+                    i += 4;
+                    continue;
+                }
+                const char* semi = static_cast<const char*>(memchr(p + i, ';', size_t(n - i)));
+                if (semi) {
+                    const QByteArray name(p + i + 1, semi - (p + i + 1));
+                    const QString& rep = entityText(reinterpret_cast<const xmlChar*>(name.constData()));
+                    if (rep.isNull()) val += "&" + name + ";"; else val += rep.toUtf8();
+                    mk += "&" + name + ";";
+                    refs = true;
+                    i = semi - p;
+                    continue;
+                }
+            }
+            val += c;
+            switch (c) {
+            case '<': mk += "&lt;"; break;
+            case '"': mk += "&quot;"; break;
+            case '\t': mk += "&#9;"; break;
+            case '\n': mk += "&#10;"; break;
+            case '\r': mk += "&#13;"; break;
+            case '&': mk += "&amp;"; break;
+            default: mk += c; break;
+            }
+        }
+        a.value = QString::fromUtf8(val);
+        if (refs) a.markup = QString::fromUtf8(mk);
+    }
+
+    void startElement(const xmlChar* localname, const xmlChar* prefix, int nbNs, const xmlChar** ns,
+                      int nbAttr, int nbDefaulted, const xmlChar** attrs)
+    {
+        flushText();
+        structuralChild();
+        Node* n = new Node(NodeType::Element, qname(prefix, localname), {});
+        bool preserve = !stack.empty() && stack.back().preserve;
+        add(n);
+        const int given = nbAttr - nbDefaulted;  // defaults from the DTD are not written
+        n->m_attrs.reserve(size_t(nbNs + given));
+        auto pushAttr = [&](int i) {
+            Attribute a;
+            a.name = qname(attrs[i * 5 + 1], attrs[i * 5]);
+            setValue(a, attrs[i * 5 + 3], attrs[i * 5 + 4] - attrs[i * 5 + 3]);
+            if (attrs[i * 5 + 1] && strcmp(reinterpret_cast<const char*>(attrs[i * 5 + 1]), "xml") == 0
+                && strcmp(reinterpret_cast<const char*>(attrs[i * 5]), "space") == 0) {
+                if (a.value == QLatin1String("preserve")) preserve = true;
+                else if (a.value == QLatin1String("default")) preserve = false;
+            }
+            n->m_attrs.push_back(std::move(a));
+        };
+        auto pushNs = [&](int j) {
+            Attribute a;
+            const char* pre = reinterpret_cast<const char*>(ns[j * 2]);
+            a.name = pre ? QStringLiteral("xmlns:") + QString::fromUtf8(pre) : QStringLiteral("xmlns");
+            const xmlChar* uri = ns[j * 2 + 1] ? ns[j * 2 + 1] : reinterpret_cast<const xmlChar*>("");
+            setValue(a, uri, qsizetype(strlen(reinterpret_cast<const char*>(uri))));
+            n->m_attrs.push_back(std::move(a));
+        };
+        if (nbNs == 0) {
+            for (int i = 0; i < given; ++i) pushAttr(i);
+        } else {
+            // SAX2 gives declarations and attributes apart: restore the written order
+            // from the start tag itself (a '<' cannot occur inside it).
+            std::vector<char> usedNs(size_t(nbNs), 0), usedAt(size_t(given), 0);
+            const qsizetype end = offsetNow();
+            qsizetype s = end - 1;
+            while (s >= 0 && buf[s] != '<') --s;
+            if (end > 0 && s >= 0) {
+                qsizetype i = s + 1;
+                while (i < end && !isWsByte(buf[i]) && buf[i] != '/' && buf[i] != '>') ++i;
+                while (i < end) {
+                    while (i < end && isWsByte(buf[i])) ++i;
+                    if (i >= end || buf[i] == '/' || buf[i] == '>') break;
+                    const qsizetype ns0 = i;
+                    while (i < end && buf[i] != '=' && !isWsByte(buf[i])) ++i;
+                    const QByteArrayView raw(buf + ns0, i - ns0);
+                    while (i < end && buf[i] != '"' && buf[i] != '\'') ++i;
+                    if (i >= end) break;
+                    const char q = buf[i++];
+                    while (i < end && buf[i] != q) ++i;
+                    ++i;
+                    if (raw == "xmlns" || raw.startsWith("xmlns:")) {
+                        const QByteArrayView pre = raw == "xmlns" ? QByteArrayView() : raw.sliced(6);
+                        for (int j = 0; j < nbNs; ++j) {
+                            const char* p = reinterpret_cast<const char*>(ns[j * 2]);
+                            const bool match = pre.isNull() ? p == nullptr : (p && pre == QByteArrayView(p));
+                            if (match && !usedNs[size_t(j)]) { usedNs[size_t(j)] = 1; pushNs(j); break; }
+                        }
+                    } else {
+                        for (int j = 0; j < given; ++j) {
+                            if (usedAt[size_t(j)]) continue;
+                            const char* l = reinterpret_cast<const char*>(attrs[j * 5]);
+                            const char* p = reinterpret_cast<const char*>(attrs[j * 5 + 1]);
+                            const QByteArray full = p ? QByteArray(p) + ':' + l : QByteArray(l);
+                            if (raw == full) { usedAt[size_t(j)] = 1; pushAttr(j); break; }
+                        }
+                    }
+                }
+            }
+            for (int j = 0; j < nbNs; ++j)
+                if (!usedNs[size_t(j)] && s < 0) pushNs(j);  // only when the tag could not be read
+            for (int j = 0; j < given; ++j)
+                if (!usedAt[size_t(j)]) pushAttr(j);
+        }
+        stack.push_back({n, preserve, false, false, pending.size()});
+    }
+
+    void endElement()
+    {
+        flushText();
+        if (stack.empty()) return;
+        Frame& f = stack.back();
+        if (pending.size() > f.pendingStart) {
+            if (f.structural) pending.resize(f.pendingStart);  // element content: indentation only
+            else materialise(f);                              // whitespace is all there is
+        }
+        auto& kids = f.node->m_children;
+        if (kids.capacity() >= 64 && kids.capacity() > kids.size() + kids.size() / 4) kids.shrink_to_fit();
+        stack.pop_back();
+    }
+
+    void error(void* userData, const xmlError* e)
+    {
+        if (e->level == XML_ERR_WARNING) return;
+        if (e->level != XML_ERR_FATAL && e->domain != XML_FROM_NAMESPACE) return;
+        if (!haveError) {
+            haveError = true;
+            errCode = e->code ? e->code : 1;
+            errReason = QString::fromUtf8(e->message ? e->message : "Unknown error").trimmed();
+            if (userData == ctxt) {
+                errLine = e->line;
+                errCol = e->int2;
+            } else if (ctxt->input) {  // inside an entity's text: report the reference
+                errLine = ctxt->input->line;
+                errCol = ctxt->input->col;
+            }
+        }
+        stopped = true;
+    }
+
+    QString lineText(int line) const
+    {
+        if (line < 1) return {};
+        qsizetype p = 0;
+        for (int l = 1; l < line; ++l) {
+            const void* nl = memchr(buf + p, '\n', size_t(len - p));
+            if (!nl) return {};
+            p = static_cast<const char*>(nl) - buf + 1;
+        }
+        const void* nl = memchr(buf + p, '\n', size_t(len - p));
+        qsizetype e = nl ? static_cast<const char*>(nl) - buf : len;
+        if (e > p && buf[e - 1] == '\r') --e;
+        return QString::fromUtf8(buf + p, e - p);
+    }
+
+    static Node* make(NodeType t, QString name, QString value) { return new Node(t, std::move(name), std::move(value)); }
+    void doctypeStart(const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+    {
+        flushText();
+        Node* n = make(NodeType::DocumentType, QString::fromUtf8(reinterpret_cast<const char*>(name)), {});
+        if (externalId) n->m_attrs.push_back({QStringLiteral("PUBLIC"), QString::fromUtf8(reinterpret_cast<const char*>(externalId)), {}});
+        if (systemId) n->m_attrs.push_back({QStringLiteral("SYSTEM"), QString::fromUtf8(reinterpret_cast<const char*>(systemId)), {}});
+        add(n);
+        doctype = n;
+        subsetOpen = offsetNow();
+    }
+    void doctypeEnd()
+    {
+        if (!doctype || subsetOpen < 0 || subsetOpen >= len || buf[subsetOpen] != '[') return;
+        const qsizetype end = offsetNow();
+        if (end <= subsetOpen) return;
+        qsizetype close = end - 1;
+        while (close > subsetOpen && buf[close] != ']') --close;
+        if (close > subsetOpen)
+            doctype->m_value = normalisedText(buf + subsetOpen + 1, close - subsetOpen - 1);
+    }
+    bool run();
+};
+
+namespace {
+
+thread_local Builder* t_builder = nullptr;
+
+Builder* mainBuilder(void* ctx)
+{
+    Builder* b = t_builder;
+    return b && ctx == b->ctxt && !b->stopped ? b : nullptr;
+}
+
+void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNs,
+                      const xmlChar** ns, int nbAttr, int nbDefaulted, const xmlChar** attrs)
+{
+    if (Builder* b = mainBuilder(ctx)) b->startElement(localname, prefix, nbNs, ns, nbAttr, nbDefaulted, attrs);
+}
+
+void onEndElementNs(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    if (Builder* b = mainBuilder(ctx)) b->endElement();
+}
+
+void onCharacters(void* ctx, const xmlChar* ch, int n)
+{
+    if (Builder* b = mainBuilder(ctx)) b->text.append(reinterpret_cast<const char*>(ch), size_t(n));
+}
+
+void onCData(void* ctx, const xmlChar* v, int n)
+{
+    Builder* b = mainBuilder(ctx);
+    if (!b || b->stack.empty()) return;
+    b->flushText();
+    b->becomeMixed();
+    b->add(Builder::make(NodeType::CData, {}, QString::fromUtf8(reinterpret_cast<const char*>(v), n)));
+}
+
+void onComment(void* ctx, const xmlChar* v)
+{
+    Builder* b = mainBuilder(ctx);
+    if (!b || b->ctxt->inSubset) return;
+    b->flushText();
+    b->structuralChild();
+    b->add(Builder::make(NodeType::Comment, {}, QString::fromUtf8(reinterpret_cast<const char*>(v))));
+}
+
+void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
+{
+    Builder* b = mainBuilder(ctx);
+    if (!b || b->ctxt->inSubset) return;
+    b->flushText();
+    b->structuralChild();
+    b->add(Builder::make(NodeType::ProcessingInstruction, QString::fromUtf8(reinterpret_cast<const char*>(target)),
+                    data ? QString::fromUtf8(reinterpret_cast<const char*>(data)) : QString()));
+}
+
+void onReference(void* ctx, const xmlChar* name)
+{
+    Builder* b = mainBuilder(ctx);
+    if (!b || b->stack.empty()) return;
+    b->flushText();
+    b->becomeMixed();
+    b->add(Builder::make(NodeType::EntityRef, b->qname(nullptr, b->ctxt->dict ? xmlDictLookup(b->ctxt->dict, name, -1) : name),
+                    b->entityText(name)));
+}
+
+void onInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+    Builder* b = mainBuilder(ctx);
+    if (b && !b->doctype) b->doctypeStart(name, externalId, systemId);
+}
+
+// Called once the internal subset is read; the external subset is never loaded.
+void onExternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    if (Builder* b = mainBuilder(ctx)) b->doctypeEnd();
+}
+
+// Every lookup of a general entity in content counts towards the expansion bound,
+// nested lookups included: a few bytes of entity declarations must not expand into
+// gigabytes.
+xmlEntityPtr onGetEntity(void* ctx, const xmlChar* name)
+{
+    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
+    Builder* b = t_builder;
+    if (!b || !ent || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return ent;
+    if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset) return ent;
+    if (!b->bomb) {
+        b->expanded += quint64(ent->length) + 1;
+        if (b->expanded <= b->expandLimit) return ent;
+        b->bomb = true;
+        if (b->ctxt->input) {
+            b->bombLine = b->ctxt->input->line;
+            b->bombCol = b->ctxt->input->col;
+        }
+    }
+    // Halt without freeing inputs that callers up the stack still read. A context
+    // that is no longer well-formed neither falls back to its own entity table nor
+    // expands what it finds.
+    for (xmlParserCtxtPtr c : {static_cast<xmlParserCtxtPtr>(ctx), b->ctxt}) {
+        c->wellFormed = 0;
+        c->disableSAX = 1;
+        c->instate = XML_PARSER_EOF;
+    }
+    return nullptr;
+}
+
+void onError(void* userData, xmlErrorPtr e)
+{
+    if (t_builder && e) t_builder->error(userData, e);
+}
+
+int readInput(void* context, char* buffer, int n)
+{
+    auto* b = static_cast<Builder*>(context);
+    const qsizetype k = qMin<qsizetype>(n, b->len - b->readPos);
+    memcpy(buffer, b->buf + b->readPos, size_t(k));
+    b->readPos += k;
+    return int(k);
+}
+
+xmlSAXHandler makeHandler()
+{
+    xmlSAXHandler h;
+    memset(&h, 0, sizeof h);
+    h.initialized = XML_SAX2_MAGIC;
+    h.startDocument = xmlSAX2StartDocument;
+    h.internalSubset = onInternalSubset;
+    h.externalSubset = onExternalSubset;
+    h.isStandalone = xmlSAX2IsStandalone;
+    h.hasInternalSubset = xmlSAX2HasInternalSubset;
+    h.hasExternalSubset = xmlSAX2HasExternalSubset;
+    h.getEntity = onGetEntity;
+    h.getParameterEntity = xmlSAX2GetParameterEntity;
+    h.entityDecl = xmlSAX2EntityDecl;
+    h.unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
+    h.startElementNs = onStartElementNs;
+    h.endElementNs = onEndElementNs;
+    h.characters = onCharacters;
+    h.ignorableWhitespace = onCharacters;
+    h.cdataBlock = onCData;
+    h.comment = onComment;
+    h.processingInstruction = onPI;
+    h.reference = onReference;
+    h.serror = onError;
+    return h;
+}
+
+struct BuilderScope {
+    Builder* old;
+    explicit BuilderScope(Builder* b) : old(t_builder) { t_builder = b; }
+    ~BuilderScope() { t_builder = old; }
+};
+
+}  // namespace
+
+bool Builder::run()
+{
+    static const xmlSAXHandler handler = makeHandler();
+    detail::initLibxml();
+    BuilderScope scope(this);
+    detail::LoadPolicyScope policy(detail::LoadPolicy::Refuse);
+
+    ctxt = xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, readInput, nullptr, this,
+                                 XML_CHAR_ENCODING_UTF8);
+    if (!ctxt) {
+        doc->fail(-1, QStringLiteral("The parser could not be created"));
+        return false;
+    }
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    xmlParseDocument(ctxt);
+    flushText();
+
+    bool ok = !haveError && !bomb && ctxt->wellFormed;
+    if (ok && !stack.empty()) ok = false;
+    if (!ok) {
+        int code = errCode, line = errLine, col = errCol;
+        QString reason = errReason;
+        if (bomb) {
+            code = XML_ERR_ENTITY_LOOP;
+            reason = QStringLiteral("Entity expansion limit exceeded");
+            line = bombLine;
+            col = bombCol;
+        } else if (!haveError) {
+            code = ctxt->lastError.code ? ctxt->lastError.code : 1;
+            reason = QString::fromUtf8(ctxt->lastError.message ? ctxt->lastError.message : "Document is not well-formed").trimmed();
+            line = ctxt->lastError.line;
+            col = ctxt->lastError.int2;
+        }
+        if (line > 0 && col < 1) col = 1;
+        // Free the partial tree before the document's own teardown.
+        pending.clear();
+        doc->fail(code, reason, line, col, lineText(line));
+    } else if (len >= 6 && memcmp(buf, "<?xml", 5) == 0 && isWsByte(buf[5])) {
+        const char* e = static_cast<const char*>(memmem(buf, size_t(len), "?>", 2));
+        if (e) {
+            QString data = normalisedText(buf + 5, e - buf - 5).trimmed();
+            auto* decl = new Node(NodeType::ProcessingInstruction, QStringLiteral("xml"), data);
+            decl->m_owner = doc;
+            doc->m_top.insert(doc->m_top.begin(), std::unique_ptr<Node>(decl));
+            for (size_t i = 0; i < doc->m_top.size(); ++i) doc->m_top[i]->m_index = int(i);
+        }
+    }
+    if (ctxt->myDoc) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
+    xmlFreeParserCtxt(ctxt);
+    ctxt = nullptr;
+    return ok;
+}
+
+bool Document::parseUtf8(const QByteArray& utf8, int offset)
+{
+    const qsizetype n = utf8.size() - offset;
+    if (n <= 0) {
+        fail(XML_ERR_DOCUMENT_EMPTY, QStringLiteral("Document is empty"));
+        return false;
+    }
+    if (n >= INT_MAX) {
+        fail(-1, QStringLiteral("The document is too large"));
+        return false;
+    }
+    Builder b(this, utf8.constData() + offset, n);
+    const bool ok = b.run();
+    m_sizeHint = ok ? n : 0;
+    return ok;
+}
+
+}  // namespace qv::dom

@@ -1,0 +1,138 @@
+// Browser control: local files (plain XML, XML with an XSLT beside it, HTML),
+// history, and silent mode with a page that calls alert().
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/browser/webbrowser.h"
+
+using qv::browser::WebBrowser;
+
+namespace {
+
+constexpr int kLoadTimeout = 60000;
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Navigates and waits for navigateComplete; returns its flag.
+bool load(WebBrowser& b, const QString& target)
+{
+    QSignalSpy done(&b, &WebBrowser::navigateComplete);
+    b.navigate(target);
+    if (!done.wait(kLoadTimeout))
+        return false;
+    return done.first().first().toBool();
+}
+
+bool wait(WebBrowser& b, std::function<void()> go)
+{
+    QSignalSpy done(&b, &WebBrowser::navigateComplete);
+    go();
+    return done.wait(kLoadTimeout) && done.first().first().toBool();
+}
+
+QString js(WebBrowser& b, const QString& code)
+{
+    QVariant result;
+    bool finished = false;
+    b.view()->page()->runJavaScript(code, [&](const QVariant& v) {
+        result = v;
+        finished = true;
+    });
+    if (!QTest::qWaitFor([&] { return finished; }, 20000))
+        return QString();
+    return result.toString();
+}
+
+// Text of the page, polled until it holds `want` (a transformed page may
+// settle a moment after the load reports success).
+QString bodyText(WebBrowser& b, const QString& want)
+{
+    QString text;
+    (void)QTest::qWaitFor(
+        [&] {
+            text = js(b, "document.body ? document.body.innerText : document.documentElement.textContent");
+            return text.contains(want);
+        },
+        20000);
+    return text;
+}
+
+}  // namespace
+
+TEST(WebBrowser, LocalXmlWithAndWithoutStylesheet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    put(dir.filePath("plain.xml"), "<?xml version=\"1.0\"?><a><b>plain text here</b></a>");
+    // The preview copy carries a number after the document's extension.
+    put(dir.filePath("doc.xml0"),
+        "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?>\r\n"
+        "<doc><item>one</item><item>two</item></doc>\r\n");
+    put(dir.filePath("s.xsl"),
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><html><body><p>Transformed:"
+        "<xsl:for-each select=\"doc/item\"> [<xsl:value-of select=\".\"/>]</xsl:for-each></p></body></html>"
+        "</xsl:template></xsl:stylesheet>");
+
+    WebBrowser b;
+    b.resize(640, 480);
+    b.setSilent(true);
+    EXPECT_TRUE(b.silent());
+
+    ASSERT_TRUE(load(b, dir.filePath("plain.xml")));
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(dir.filePath("plain.xml"))) << "a path becomes a file URL";
+    EXPECT_TRUE(bodyText(b, "plain text here").contains("plain text here"));
+
+    ASSERT_TRUE(load(b, dir.filePath("doc.xml0")));
+    EXPECT_TRUE(bodyText(b, "Transformed: [one] [two]").contains("Transformed: [one] [two]"))
+        << "the stylesheet beside the file was applied";
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(dir.filePath("doc.xml0")));
+
+    // Back to the transformed copy from another page.
+    ASSERT_TRUE(load(b, dir.filePath("plain.xml")));
+    ASSERT_TRUE(wait(b, [&] { b.goBack(); }));
+    EXPECT_TRUE(bodyText(b, "Transformed: [one] [two]").contains("Transformed: [one] [two]"));
+}
+
+TEST(WebBrowser, HtmlHistoryAndSilentAlert)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    put(dir.filePath("one.html"), "<html><head><title>one</title></head><body>first</body></html>");
+    put(dir.filePath("two.html"),
+        "<html><head><title>two</title></head><body>second"
+        "<script>alert('boo'); confirm('sure?'); prompt('name?'); document.title = 'after';</script>"
+        "</body></html>");
+
+    WebBrowser b;
+    b.resize(640, 480);
+    b.goBack();  // no history yet: nothing happens
+    b.goForward();
+    b.setSilent(true);
+
+    ASSERT_TRUE(load(b, dir.filePath("one.html")));
+    EXPECT_EQ(bodyText(b, "first"), "first");
+    ASSERT_TRUE(load(b, QUrl::fromLocalFile(dir.filePath("two.html")).toString())) << "a file URL as written";
+    // The alert, confirm and prompt returned at once: the script ran on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.view()->title() == "after"; }, 20000));
+
+    ASSERT_TRUE(wait(b, [&] { b.goBack(); }));
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(dir.filePath("one.html")));
+    ASSERT_TRUE(wait(b, [&] { b.goForward(); }));
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(dir.filePath("two.html")));
+    b.goForward();  // at the end of the history: nothing happens
+    QTest::qWait(200);
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(dir.filePath("two.html")));
+}

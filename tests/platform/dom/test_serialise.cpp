@@ -1,0 +1,344 @@
+// Round trips, serialisation format, whitespace handling and tree editing.
+#include "platform/dom/xmldom.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::dom;
+
+namespace {
+
+QString roundTrip(const QString& in, bool* ok = nullptr)
+{
+    Document d;
+    const bool parsed = d.loadXML(in);
+    if (ok) *ok = parsed;
+    EXPECT_TRUE(parsed) << in.toStdString() << "\n" << d.parseError().reason.toStdString();
+    return d.xml();
+}
+
+void expectIdempotent(const Document& d)
+{
+    const QString once = d.xml();
+    Document again;
+    ASSERT_TRUE(again.loadXML(once)) << once.toStdString() << "\n" << again.parseError().reason.toStdString();
+    EXPECT_EQ(again.xml(), once);
+}
+
+}  // namespace
+
+TEST(DomSerialise, NewDocumentTemplate)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<?xml version=\"1.0\"?>\r\n<Element/>")));
+    EXPECT_EQ(d.xml(), QStringLiteral("<?xml version=\"1.0\"?>\r\n<Element/>\r\n"));
+    ASSERT_EQ(d.childCount(), 2);
+    EXPECT_EQ(d.child(0)->nodeTypeValue(), 7);
+    EXPECT_EQ(d.child(0)->nodeName(), QStringLiteral("xml"));
+    EXPECT_EQ(d.child(0)->nodeValue(), QStringLiteral("version=\"1.0\""));
+    ASSERT_NE(d.documentElement(), nullptr);
+    EXPECT_EQ(d.documentElement()->startTag(), QStringLiteral("<Element/>"));
+    EXPECT_EQ(d.documentElement()->xml(), QStringLiteral("<Element/>"));
+}
+
+// Documents already in serialised form come back unchanged.
+TEST(DomSerialise, CanonicalDocumentsRoundTrip)
+{
+    const char* cases[] = {
+        // document type with an internal subset, kept as written; entity references kept
+        "<!DOCTYPE a [\n<!ENTITY e \"v\">\n<!ELEMENT a ANY>\n<!-- in the subset -->\n]>\r\n<a>&e; and &e;</a>\r\n",
+        // public identifier; the external DTD is not fetched
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n<html/>\r\n",
+        "<!DOCTYPE a SYSTEM \"a.dtd\">\r\n<a/>\r\n",
+        // CDATA, PI and comment in mixed content
+        "<a>x<![CDATA[<y> & ]]>z<?p d?><!--c--></a>\r\n",
+        // element-only content is indented with CR LF and tabs
+        "<a>\r\n\t<b k=\"1\"/>\r\n\t<!--c-->\r\n\t<?p?>\r\n\t<c>\r\n\t\t<d>t</d>\r\n\t</c>\r\n</a>\r\n",
+        // namespace declarations and attributes keep their written order
+        "<r b=\"1\" xmlns=\"urn:d\" a=\"2\" xmlns:p=\"urn:p\">\r\n\t<p:c p:x=\"3\" y=\"4\" xmlns:q=\"urn:q\"/>\r\n</r>\r\n",
+        // declaration, comments and PIs around the document element
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<!--before-->\r\n<?pi x?>\r\n<a/>\r\n<!--after-->\r\n",
+        // an entity reference inside an attribute value is written back as written
+        "<!DOCTYPE a [<!ENTITY e \"v\">]>\r\n<a k=\"x&e;&amp;\"/>\r\n",
+        // escapes; tab, CR and LF in attribute values survive as references
+        "<a k=\"&lt;&amp;&quot;'&#9;&#10;&#13;>\">&lt;&amp;&gt;&#13;\"'</a>\r\n",
+        // inside mixed content nothing is indented, at any depth
+        "<p>t<b><i/><i>\n</i></b></p>\r\n",
+        // xml:space="preserve": written as it stands
+        "<a xml:space=\"preserve\"> <b/>\n\t<c/> </a>\r\n",
+    };
+    for (const char* c : cases) {
+        const QString in = QString::fromUtf8(c);
+        EXPECT_EQ(roundTrip(in), in);
+    }
+}
+
+TEST(DomSerialise, NormalisingInputs)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a>\n  <b/>\n  <c> </c>\n</a>", "<a>\r\n\t<b/>\r\n\t<c> </c>\r\n</a>\r\n"},
+        {"<a>&#65;&#x42;</a>", "<a>AB</a>\r\n"},
+        {"<a k='\"'/>", "<a k=\"&quot;\"/>\r\n"},
+        {"<a>x\r\ny</a>", "<a>x\ny</a>\r\n"},
+        {"<a></a>", "<a/>\r\n"},
+        {"<a k = \"1\"\n  j='2' ></a >", "<a k=\"1\" j=\"2\"/>\r\n"},
+        {"<?xml version='1.0'?><a/>", "<?xml version='1.0'?>\r\n<a/>\r\n"},
+        {"<a>]]&gt;</a>", "<a>]]&gt;</a>\r\n"},
+        {"<a k=\"x\ny\"/>", "<a k=\"x y\"/>\r\n"},
+        {"  <!--c-->  <a/>  ", "<!--c-->\r\n<a/>\r\n"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(roundTrip(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+// Which whitespace-only text survives loading: the element's child kinds after load.
+TEST(DomSerialise, WhitespaceRule)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<a> <b/> </a>", "1"},                                     // element content: dropped
+        {"<a> <!--c--> </a>", "8"},
+        {"<a> <?p?> </a>", "7"},
+        {"<a> </a>", "3"},                                          // nothing else: kept
+        {"<a>x <b/> </a>", "313"},                                  // mixed: kept
+        {"<a> <b/> <![CDATA[c]]></a>", "3134"},
+        {"<!DOCTYPE a [<!ENTITY e 'v'>]><a> <b/> &e;</a>", "3135"},
+        {"<a xml:space=\"preserve\"> <b/> </a>", "313"},
+        {"<r xml:space=\"preserve\"><a> <b/> </a></r>", "313"},     // inherited
+        {"<r xml:space=\"preserve\"><a xml:space=\"default\"> <b/> </a></r>", "1"},
+        {"<p>x<a> <i/> </a></p>", "1"},                             // decided per parent
+    };
+    for (const auto& [in, kinds] : cases) {
+        Document d;
+        ASSERT_TRUE(d.loadXML(QString::fromUtf8(in))) << in;
+        Node* a = d.documentElement();
+        if (a->nodeName() != QLatin1String("a")) a = a->child(a->childCount() - 1);
+        QString got;
+        for (int i = 0; i < a->childCount(); ++i) got += QString::number(a->child(i)->nodeTypeValue());
+        EXPECT_EQ(got, QString::fromUtf8(kinds)) << in;
+    }
+}
+
+TEST(DomSerialise, IdempotentAfterEditing)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<r><a/><m>t<i/></m><s xml:space=\"preserve\"><k/></s></r>")));
+    Node* r = d.documentElement();
+    // whitespace and empty text put into element-only content
+    r->insertBefore(d.createTextNode(QStringLiteral("  \n")), r->child(1));
+    r->child(0)->appendChild(d.createTextNode(QString()));
+    // awkward data
+    r->appendChild(d.createCDATASection(QStringLiteral("a]]>b")));
+    r->appendChild(d.createTextNode(QStringLiteral("cr\rlf\r\n<&>")));
+    r->appendChild(d.createComment(QStringLiteral("line\r\nend")));
+    r->child(2)->appendChild(d.createTextNode(QStringLiteral(" ")));
+    r->child(3)->appendChild(d.createTextNode(QStringLiteral("\n ")));
+    Node* e = r->appendChild(d.createElement(QStringLiteral("e")));
+    e->setAttribute(QStringLiteral("v"), QStringLiteral("tab\tnl\ncr\r\"<&>"));
+    e->appendChild(d.createElement(QStringLiteral("f")));
+    e->appendChild(d.createTextNode(QStringLiteral("\t")));
+    expectIdempotent(d);
+
+    // the edited content in an element-only parent, indented
+    Document d2;
+    ASSERT_TRUE(d2.loadXML(QStringLiteral("<r><a/></r>")));
+    d2.documentElement()->appendChild(d2.createTextNode(QStringLiteral(" ")));
+    d2.documentElement()->appendChild(d2.createElement(QStringLiteral("b")));
+    EXPECT_EQ(d2.xml(), QStringLiteral("<r>\r\n\t<a/>\r\n\t<b/>\r\n</r>\r\n"));
+    expectIdempotent(d2);
+}
+
+TEST(DomSerialise, IdempotentOnFixtures)
+{
+    const char* cases[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"<x>v</x>\"><!ENTITY f \"fv\">]><a>\n <b>&e;</b>\n <c k=\"&f;\"/></a>",
+        "<a>\n\t<b>x <i>y</i> <![CDATA[z]]></b>\n\t<c>\n\t\t<d/>\n\t</c>\n</a>",
+        "<a xmlns=\"urn:x\" xmlns:p=\"urn:p\"><p:b p:k=\"1\"><c/></p:b>text<!--c--><?pi d?></a>",
+        "<a><![CDATA[]]></a>",
+        "<a><b xml:space=\"preserve\">  <c>  <d/>  </c>  </b></a>",
+    };
+    for (const char* c : cases) {
+        Document d;
+        ASSERT_TRUE(d.loadXML(QString::fromUtf8(c))) << c;
+        expectIdempotent(d);
+    }
+}
+
+TEST(DomSerialise, IndentationIsCappedForDeepNesting)
+{
+    QString in;
+    for (int i = 0; i < 100; ++i) in += QStringLiteral("<a>");
+    for (int i = 0; i < 100; ++i) in += QStringLiteral("</a>");
+    Document d;
+    ASSERT_TRUE(d.loadXML(in));
+    const QString out = d.xml();
+    EXPECT_TRUE(out.contains(QStringLiteral("\r\n") + QString(64, QLatin1Char('\t')) + QStringLiteral("<a>")));
+    EXPECT_FALSE(out.contains(QString(65, QLatin1Char('\t'))));
+    expectIdempotent(d);
+}
+
+// The node kinds of the tree labels: element, text, comment, PI, CDATA.
+TEST(DomNodes, KindsNamesAndMarkup)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<a k=\"v\"><b/>hi<!--c--><?p d?><![CDATA[e]]></a>")));
+    Node* a = d.documentElement();
+    EXPECT_EQ(a->startTag(), QStringLiteral("<a k=\"v\">"));
+    EXPECT_TRUE(a->xml().startsWith(a->startTag()));
+    ASSERT_EQ(a->childCount(), 5);
+    const int types[] = {1, 3, 8, 7, 4};
+    const char* names[] = {"b", "#text", "#comment", "p", "#cdata-section"};
+    const char* markup[] = {"<b/>", "hi", "<!--c-->", "<?p d?>", "<![CDATA[e]]>"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(a->child(i)->nodeTypeValue(), types[i]);
+        EXPECT_EQ(a->child(i)->nodeName(), QString::fromUtf8(names[i]));
+        EXPECT_EQ(a->child(i)->xml(), QString::fromUtf8(markup[i]));
+        EXPECT_EQ(a->child(i)->startTag(), QString::fromUtf8(markup[i]));
+    }
+    EXPECT_EQ(a->child(1)->nodeValue(), QStringLiteral("hi"));
+    EXPECT_EQ(a->child(3)->nodeValue(), QStringLiteral("d"));
+    EXPECT_EQ(a->text(), QStringLiteral("hie"));
+}
+
+TEST(DomNodes, DocumentTypeAndEntityReference)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral(
+        "<!DOCTYPE a PUBLIC \"pub\" \"sys.dtd\" [<!ENTITY e \"ev\">]><a k=\"&e;!\">x&e;</a>")));
+    Node* dt = d.child(0);
+    ASSERT_EQ(dt->nodeType(), NodeType::DocumentType);
+    EXPECT_EQ(dt->nodeName(), QStringLiteral("a"));
+    EXPECT_EQ(dt->publicId(), QStringLiteral("pub"));
+    EXPECT_EQ(dt->systemId(), QStringLiteral("sys.dtd"));
+    EXPECT_EQ(dt->internalSubset(), QStringLiteral("<!ENTITY e \"ev\">"));
+    EXPECT_TRUE(dt->attributes().empty());
+    Node* a = d.documentElement();
+    EXPECT_EQ(a->getAttribute(QStringLiteral("k")), QStringLiteral("ev!"));
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(1)->nodeTypeValue(), 5);
+    EXPECT_EQ(a->child(1)->nodeName(), QStringLiteral("e"));
+    EXPECT_EQ(a->text(), QStringLiteral("xev"));
+    // a new value replaces the written form
+    a->setAttribute(QStringLiteral("k"), QStringLiteral("&e;"));
+    EXPECT_EQ(a->startTag(), QStringLiteral("<a k=\"&amp;e;\">"));
+}
+
+TEST(DomNodes, NamespaceResolution)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral(
+        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a><b xmlns=\"\"/><p:c xmlns:p=\"urn:inner\"/></p:a></r>")));
+    Node* r = d.documentElement();
+    Node* a = r->child(0);
+    EXPECT_EQ(r->namespaceURI(), QStringLiteral("urn:d"));
+    EXPECT_EQ(a->namespaceURI(), QStringLiteral("urn:p"));
+    EXPECT_EQ(a->prefix(), QStringLiteral("p"));
+    EXPECT_EQ(a->baseName(), QStringLiteral("a"));
+    EXPECT_EQ(a->child(0)->namespaceURI(), QString());
+    EXPECT_EQ(a->child(1)->namespaceURI(), QStringLiteral("urn:inner"));
+    // nodes added later resolve from where they now stand
+    Node* n = a->appendChild(d.createElement(QStringLiteral("p:n")));
+    EXPECT_EQ(n->namespaceURI(), QStringLiteral("urn:p"));
+    Node* m = n->appendChild(d.createElement(QStringLiteral("m")));
+    EXPECT_EQ(m->namespaceURI(), QStringLiteral("urn:d"));
+    std::unique_ptr<Node> detached = a->removeChild(n);
+    EXPECT_EQ(detached->namespaceURI(), QString());
+    EXPECT_EQ(d.createElement(QStringLiteral("xml:x"))->namespaceURI(),
+              QStringLiteral("http://www.w3.org/XML/1998/namespace"));
+}
+
+TEST(DomNodes, EditingOperations)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<r><a/><b/><c/></r>")));
+    Node* r = d.documentElement();
+    Node* a = r->child(0);
+    Node* b = r->child(1);
+    Node* c = r->child(2);
+    EXPECT_EQ(b->indexInParent(), 1);
+    EXPECT_EQ(b->nextSibling(), c);
+    EXPECT_EQ(b->previousSibling(), a);
+    EXPECT_EQ(a->parentNode(), r);
+    EXPECT_EQ(r->nextSibling(), nullptr);
+
+    Node* x = r->insertBefore(d.createElement(QStringLiteral("x")), b);
+    EXPECT_EQ(x->indexInParent(), 1);
+    EXPECT_EQ(c->indexInParent(), 3);
+    std::unique_ptr<Node> gone = r->removeChild(a);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->parentNode(), nullptr);
+    EXPECT_EQ(gone->indexInParent(), -1);
+    EXPECT_EQ(x->indexInParent(), 0);
+    std::unique_ptr<Node> old = r->replaceChild(std::move(gone), c);
+    EXPECT_EQ(old.get(), c);
+    EXPECT_EQ(r->child(2)->nodeName(), QStringLiteral("a"));
+    EXPECT_EQ(r->removeChild(c), nullptr);  // no longer a child
+    EXPECT_EQ(r->insertBefore(d.createElement(QStringLiteral("y")), c), nullptr);
+    EXPECT_EQ(r->child(5), nullptr);
+    EXPECT_EQ(r->child(-1), nullptr);
+    EXPECT_EQ(d.xml(), QStringLiteral("<r>\r\n\t<x/>\r\n\t<b/>\r\n\t<a/>\r\n</r>\r\n"));
+
+    // text nodes hold no children
+    EXPECT_EQ(d.createTextNode(QStringLiteral("t"))->appendChild(d.createElement(QStringLiteral("z"))), nullptr);
+
+    // attributes: replace keeps the place, new ones append
+    b->setAttribute(QStringLiteral("k"), QStringLiteral("1"));
+    b->setAttribute(QStringLiteral("j"), QStringLiteral("2"));
+    b->setAttribute(QStringLiteral("k"), QStringLiteral("3"));
+    b->setAttribute(QStringLiteral("bad name"), QStringLiteral("4"));
+    EXPECT_EQ(b->startTag(), QStringLiteral("<b k=\"3\" j=\"2\"/>"));
+    b->removeAttribute(QStringLiteral("k"));
+    EXPECT_FALSE(b->hasAttribute(QStringLiteral("k")));
+    b->setNodeName(QStringLiteral("bb"));
+    b->setNodeName(QStringLiteral("1x"));
+    EXPECT_EQ(b->startTag(), QStringLiteral("<bb j=\"2\"/>"));
+
+    // document level
+    Node* top = d.insertBefore(d.createComment(QStringLiteral("c")), r);
+    EXPECT_EQ(top->nextSibling(), r);
+    EXPECT_EQ(r->indexInParent(), 1);
+    EXPECT_EQ(d.documentElement(), r);
+    EXPECT_EQ(d.xml().left(10), QStringLiteral("<!--c-->\r\n"));
+    ASSERT_TRUE(d.removeChild(top));
+    EXPECT_EQ(r->indexInParent(), 0);
+}
+
+TEST(DomNodes, CloneDeepAndShallow)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<r k=\"v\"><a>t<b/></a><!--c--></r>")));
+    Node* r = d.documentElement();
+    std::unique_ptr<Node> deep = r->cloneNode(true);
+    std::unique_ptr<Node> shallow = r->cloneNode(false);
+    EXPECT_EQ(deep->xml(), r->xml());
+    EXPECT_EQ(deep->parentNode(), nullptr);
+    EXPECT_EQ(deep->child(0)->parentNode(), deep.get());
+    EXPECT_EQ(deep->child(1)->indexInParent(), 1);
+    EXPECT_EQ(shallow->xml(), QStringLiteral("<r k=\"v\"/>"));
+    deep->child(0)->setAttribute(QStringLiteral("z"), QStringLiteral("1"));
+    EXPECT_FALSE(r->child(0)->hasAttribute(QStringLiteral("z")));
+    // a clone can be appended, repeatedly
+    r->appendChild(deep->cloneNode(true));
+    r->appendChild(std::move(deep));
+    EXPECT_EQ(r->childCount(), 4);
+}
+
+TEST(DomNodes, Names)
+{
+    const char* valid[] = {"a", "Element", "_x", "p:a", "a-b.c1", "\xC3\xA9t\xC3\xA9", "x\xC2\xB7y"};
+    const char* invalid[] = {"", "1abc", "a b", "-a", "a:", ":a", "a:b:c", "a<b", "a&b"};
+    for (const char* n : valid) {
+        EXPECT_TRUE(isValidName(QString::fromUtf8(n))) << n;
+        EXPECT_TRUE(nameError(QString::fromUtf8(n)).isEmpty()) << n;
+    }
+    for (const char* n : invalid) {
+        EXPECT_FALSE(isValidName(QString::fromUtf8(n))) << n;
+        EXPECT_FALSE(nameError(QString::fromUtf8(n)).isEmpty()) << n;
+    }
+    Document d;
+    EXPECT_EQ(d.createElement(QStringLiteral("1abc")), nullptr);
+    EXPECT_EQ(d.createElement(QStringLiteral("a b")), nullptr);
+    EXPECT_TRUE(nameError(QStringLiteral("1abc")).contains(QLatin1Char('1')));
+    ASSERT_NE(d.createElement(QStringLiteral("ok")), nullptr);
+    EXPECT_EQ(d.createElement(QStringLiteral("ok"))->nodeName(), QStringLiteral("ok"));
+    EXPECT_EQ(d.createProcessingInstruction(QStringLiteral("9"), QString()), nullptr);
+}

@@ -1,0 +1,454 @@
+// Tree control: keys, collection indexes, relationships, re-parenting,
+// selection, batch building, hit testing and the mouse/drag events.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "platform/tree/treectl.h"
+
+using namespace qv::tree;
+
+namespace {
+
+// Keys of the children of `parent` (root level when null), read twice: through
+// the node links and through the view's own items. Both must agree.
+QStringList order(TreeControl& t, TreeNode* parent)
+{
+    QStringList viaNodes;
+    for (TreeNode* n = parent ? parent->child() : (t.count() ? t.item(1)->firstSibling() : nullptr); n;
+         n = n->next())
+        viaNodes << n->key();
+    QStringList viaView;
+    if (parent) {
+        for (int i = 0; i < parent->item()->childCount(); ++i)
+            viaView << t.nodeFor(parent->item()->child(i))->key();
+    } else {
+        for (int i = 0; i < t.widget()->topLevelItemCount(); ++i)
+            viaView << t.nodeFor(t.widget()->topLevelItem(i))->key();
+    }
+    EXPECT_EQ(viaNodes, viaView) << "node links and view disagree";
+    return viaNodes;
+}
+
+void expectIndexesDense(TreeControl& t)
+{
+    for (int i = 1; i <= t.count(); ++i)
+        ASSERT_EQ(t.item(i)->index(), i);
+    EXPECT_EQ(t.item(0), nullptr);
+    EXPECT_EQ(t.item(t.count() + 1), nullptr);
+}
+
+std::vector<QIcon> kindIcons()
+{
+    std::vector<QIcon> icons;
+    const Qt::GlobalColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::gray};
+    for (auto c : colours) {
+        QPixmap p(16, 16);
+        p.fill(c);
+        icons.emplace_back(p);
+    }
+    return icons;
+}
+
+class TreeCtl : public ::testing::Test {
+protected:
+    TreeControl t;
+    TreeNode* root = nullptr;
+    void SetUp() override
+    {
+        t.resize(300, 400);
+        t.setImages(kindIcons());
+        root = t.add(nullptr, tvwLast, "r", "root", 1, 1);
+        for (const char* k : {"a", "b", "c"})
+            t.add(root, tvwChild, k, k, 1, 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(TreeCtl, RelationshipsPlaceNodesAndIndexIsCount)
+{
+    struct Case {
+        const char* relative;
+        Relationship rel;
+        QStringList expected;  // children of root afterwards
+    };
+    const Case cases[] = {
+        {"r", tvwChild, {"a", "b", "c", "n"}},
+        {"b", tvwNext, {"a", "b", "n", "c"}},
+        {"c", tvwNext, {"a", "b", "c", "n"}},
+        {"b", tvwPrevious, {"a", "n", "b", "c"}},
+        {"a", tvwPrevious, {"n", "a", "b", "c"}},
+        {"b", tvwFirst, {"n", "a", "b", "c"}},
+        {"b", tvwLast, {"a", "b", "c", "n"}},
+    };
+    for (const Case& c : cases) {
+        TreeControl tc;
+        TreeNode* r = tc.add(nullptr, tvwLast, "r", "root", 1, 1);
+        for (const char* k : {"a", "b", "c"})
+            tc.add(r, tvwChild, k, k, 1, 1);
+        TreeNode* n = tc.add(QString(c.relative), c.rel, "n", "new", 5, 5);
+        ASSERT_NE(n, nullptr) << c.relative << " " << c.rel;
+        EXPECT_EQ(n->index(), 5) << "a new node takes index Count wherever it stands";
+        EXPECT_EQ(n->parent(), r);
+        EXPECT_EQ(order(tc, r), c.expected) << c.relative << " " << c.rel;
+    }
+}
+
+TEST_F(TreeCtl, RootLevelAndRelativeErrors)
+{
+    TreeNode* second = t.add(nullptr, tvwChild, "s", "second", 1, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(order(t, nullptr), (QStringList{"r", "s"})) << "no relative: end of the root level";
+    EXPECT_EQ(second->parent(), nullptr);
+    t.add("r", tvwPrevious, "p", "p", 1, 1);
+    EXPECT_EQ(order(t, nullptr), (QStringList{"p", "r", "s"}));
+    EXPECT_EQ(t.add("missing", tvwChild, "x", "x", 1, 1), nullptr);
+    EXPECT_EQ(t.add(root, Relationship(9), "x", "x", 1, 1), nullptr);
+    TreeControl other;
+    TreeNode* foreign = other.add(nullptr, tvwLast, "f", "f", 1, 1);
+    EXPECT_EQ(t.add(foreign, tvwChild, "x", "x", 1, 1), nullptr);
+    EXPECT_EQ(t.count(), 6);
+}
+
+TEST_F(TreeCtl, KeysAreUnique)
+{
+    EXPECT_EQ(t.add(root, tvwChild, "a", "dup", 1, 1), nullptr);
+    EXPECT_EQ(t.count(), 4);
+    EXPECT_EQ(t.item("a")->text(), "a");
+    // Empty keys are allowed any number of times and are not looked up.
+    TreeNode* e1 = t.add(root, tvwChild, QString(), "e1", 1, 1);
+    TreeNode* e2 = t.add(root, tvwChild, QString(), "e2", 1, 1);
+    ASSERT_TRUE(e1 && e2);
+    EXPECT_EQ(t.item(QString()), nullptr);
+    // Renaming: a taken key is refused, a free one moves the lookup.
+    e1->setKey("b");
+    EXPECT_EQ(e1->key(), "");
+    EXPECT_EQ(t.item("b")->text(), "b");
+    e1->setKey("z");
+    EXPECT_EQ(t.item("z"), e1);
+    t.item("a")->setKey("a2");
+    EXPECT_EQ(t.item("a"), nullptr);
+    EXPECT_EQ(t.item("a2")->text(), "a");
+    ASSERT_NE(t.add(root, tvwChild, "a", "a again", 1, 1), nullptr) << "the old key is free again";
+    // Many keys: the index grows and still finds every one, also after removals.
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_NE(t.add(e2, tvwChild, QString::number(i) + "_", "k", 1, 1), nullptr);
+    for (int i = 0; i < 5000; i += 2)
+        ASSERT_TRUE(t.remove(QString::number(i) + "_"));
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(t.item(QString::number(i) + "_") != nullptr, i % 2 == 1) << i;
+}
+
+TEST_F(TreeCtl, RemoveTakesSubtreeAndRenumbers)
+{
+    // r(1) a(2) b(3) c(4); below a: a1(5) a2(6); below a1: a11(7); then d(8) at root level of r.
+    TreeNode* a = t.item("a");
+    TreeNode* a1 = t.add(a, tvwChild, "a1", "a1", 1, 1);
+    t.add(a, tvwChild, "a2", "a2", 1, 1);
+    t.add(a1, tvwChild, "a11", "a11", 1, 1);
+    t.add(root, tvwChild, "d", "d", 1, 1);
+    ASSERT_EQ(t.count(), 8);
+
+    EXPECT_TRUE(t.remove("a"));
+    EXPECT_EQ(t.count(), 4);
+    for (const char* k : {"a", "a1", "a2", "a11"})
+        EXPECT_EQ(t.item(k), nullptr) << k;
+    EXPECT_EQ(order(t, root), (QStringList{"b", "c", "d"}));
+    expectIndexesDense(t);
+    EXPECT_EQ(t.item("d")->index(), 4);
+
+    EXPECT_TRUE(t.remove(2));  // b
+    EXPECT_EQ(order(t, root), (QStringList{"c", "d"}));
+    EXPECT_TRUE(t.remove(t.item("d")));
+    EXPECT_FALSE(t.remove(7));
+    EXPECT_FALSE(t.remove("nothing"));
+    EXPECT_FALSE(t.remove(static_cast<TreeNode*>(nullptr)));
+    expectIndexesDense(t);
+    EXPECT_EQ(t.count(), 2);
+    t.clear();
+    EXPECT_EQ(t.count(), 0);
+    EXPECT_EQ(t.widget()->topLevelItemCount(), 0);
+    EXPECT_EQ(t.item("r"), nullptr);
+    ASSERT_NE(t.add(nullptr, tvwLast, "r", "again", 1, 1), nullptr);
+    EXPECT_EQ(t.item(1)->index(), 1);
+}
+
+TEST_F(TreeCtl, Navigation)
+{
+    TreeNode* a = t.item("a");
+    TreeNode* b = t.item("b");
+    TreeNode* c = t.item("c");
+    EXPECT_EQ(root->parent(), nullptr);
+    EXPECT_EQ(root->child(), a);
+    EXPECT_EQ(root->children(), 3);
+    EXPECT_EQ(a->previous(), nullptr);
+    EXPECT_EQ(a->next(), b);
+    EXPECT_EQ(b->previous(), a);
+    EXPECT_EQ(c->next(), nullptr);
+    EXPECT_EQ(b->firstSibling(), a);
+    EXPECT_EQ(b->lastSibling(), c);
+    EXPECT_EQ(a->child(), nullptr);
+    EXPECT_EQ(a->children(), 0);
+    EXPECT_EQ(b->parent(), root);
+    EXPECT_EQ(root->firstSibling(), root);
+    EXPECT_EQ(root->lastSibling(), root);
+}
+
+TEST_F(TreeCtl, SetParentMovesBranchToFirstChild)
+{
+    TreeNode* a = t.item("a");
+    TreeNode* c = t.item("c");
+    TreeNode* c1 = t.add(c, tvwChild, "c1", "c1", 1, 1);
+    t.add(c1, tvwChild, "c11", "c11", 1, 1);
+    t.add(a, tvwChild, "a1", "a1", 1, 1);
+    c->setExpanded(true);
+
+    EXPECT_TRUE(c->setParent(a));
+    EXPECT_EQ(order(t, root), (QStringList{"a", "b"}));
+    EXPECT_EQ(order(t, a), (QStringList{"c", "a1"}));
+    EXPECT_EQ(order(t, c), (QStringList{"c1"}));
+    EXPECT_EQ(order(t, c1), (QStringList{"c11"}));
+    EXPECT_EQ(c->index(), 4) << "a move keeps indexes";
+    EXPECT_EQ(t.item("c11")->parent(), c1);
+    EXPECT_TRUE(c->expanded()) << "expansion survives the move";
+
+    // Refused: onto itself or below itself; nothing changes.
+    EXPECT_FALSE(a->setParent(a));
+    EXPECT_FALSE(a->setParent(t.item("c11")));
+    EXPECT_FALSE(a->setParent(nullptr));
+    EXPECT_EQ(order(t, root), (QStringList{"a", "b"}));
+    EXPECT_EQ(order(t, a), (QStringList{"c", "a1"}));
+
+    // To its own parent: becomes the first child there.
+    EXPECT_TRUE(t.item("a1")->setParent(a));
+    EXPECT_EQ(order(t, a), (QStringList{"a1", "c"}));
+    // Onto the root.
+    EXPECT_TRUE(t.item("c11")->setParent(root));
+    EXPECT_EQ(order(t, root), (QStringList{"c11", "a", "b"}));
+    expectIndexesDense(t);
+}
+
+TEST_F(TreeCtl, SelectionAndExpansion)
+{
+    TreeNode* b = t.item("b");
+    TreeNode* b1 = t.add(b, tvwChild, "b1", "b1", 1, 1);
+    TreeNode* b11 = t.add(b1, tvwChild, "b11", "b11", 3, 3);
+    EXPECT_FALSE(root->expanded());
+    b11->setSelected(true);
+    EXPECT_TRUE(b11->selected());
+    EXPECT_EQ(t.selectedItem(), b11);
+    EXPECT_TRUE(root->expanded());
+    EXPECT_TRUE(b->expanded());
+    EXPECT_TRUE(b1->expanded());
+    EXPECT_FALSE(b11->expanded());
+
+    t.setSelectedItem(t.item("a"));
+    EXPECT_EQ(t.selectedItem(), t.item("a"));
+    EXPECT_FALSE(b11->selected());
+    b->setExpanded(false);
+    EXPECT_FALSE(b->expanded());
+    EXPECT_TRUE(b1->expanded()) << "collapsing shows nothing below but keeps the child's state";
+    t.setSelectedItem(nullptr);
+    EXPECT_EQ(t.selectedItem(), nullptr);
+}
+
+TEST_F(TreeCtl, LabelsImagesAndLook)
+{
+    t.show();
+    QAbstractItemModel* m = t.widget()->model();
+    TreeNode* a = t.item("a");
+    a->setText("relabelled");
+    a->setImage(3);
+    const QModelIndex ia = t.widget()->indexFromItem(a->item());
+    EXPECT_EQ(m->data(ia, Qt::DisplayRole).toString(), "relabelled");
+    EXPECT_EQ(a->item()->text(0), "relabelled");
+    const QIcon icon = m->data(ia, Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    a->setImage(0);
+    EXPECT_FALSE(m->data(ia, Qt::DecorationRole).isValid()) << "image 0 shows none";
+
+    EXPECT_FALSE(m->flags(ia) & Qt::ItemIsEditable);
+    EXPECT_EQ(t.widget()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(t.widget()->isSortingEnabled());
+    t.add(root, tvwChild, "0", "0 sorts first", 1, 1);
+    EXPECT_EQ(order(t, root).last(), "0") << "never sorted";
+    EXPECT_EQ(t.widget()->font().family(), "Verdana");
+    EXPECT_DOUBLE_EQ(t.widget()->font().pointSizeF(), 8.25);
+
+    // Drop highlight marks the node and can be cleared.
+    EXPECT_EQ(t.dropHighlight(), nullptr);
+    t.setDropHighlight(a);
+    EXPECT_EQ(t.dropHighlight(), a);
+    EXPECT_TRUE(m->data(ia, Qt::BackgroundRole).isValid());
+    t.setDropHighlight(nullptr);
+    EXPECT_EQ(t.dropHighlight(), nullptr);
+    EXPECT_FALSE(m->data(ia, Qt::BackgroundRole).isValid());
+    t.setDropHighlight(a);
+    t.remove(a);
+    EXPECT_EQ(t.dropHighlight(), nullptr) << "a removed node is no longer highlighted";
+
+    const QPixmap drag = t.createDragImage(t.item("b"));
+    EXPECT_GT(drag.width(), 16);
+    EXPECT_TRUE(t.createDragImage(nullptr).isNull());
+}
+
+TEST(TreeCtlBuild, DetachedBuildAttachesOnce)
+{
+    TreeControl t;
+    t.add(nullptr, tvwLast, "old", "kept", 1, 1);
+    QSignalSpy inserted(t.widget()->model(), &QAbstractItemModel::rowsInserted);
+    t.beginBuild();
+    TreeNode* r = t.add(nullptr, tvwLast, "1_", "root", 1, 1);
+    r->setSelected(true);
+    TreeNode* cur = r;
+    for (int i = 0; i < 200; ++i) {
+        TreeNode* n = t.add(r, tvwChild, QString::number(i + 2) + "_", "n", 1, 1);
+        if (i % 50 == 0)
+            cur = t.add(cur, tvwChild, QString(), "deep", 1, 1);
+        if (i == 10)
+            n->setExpanded(true);
+    }
+    EXPECT_EQ(t.widget()->topLevelItemCount(), 1) << "nothing attached during the build";
+    EXPECT_EQ(t.item("1_")->parent(), nullptr);
+    EXPECT_EQ(t.item("5_")->parent(), r);
+    EXPECT_EQ(t.selectedItem(), r);
+    EXPECT_TRUE(t.remove("7_")) << "removal works on detached nodes";
+    t.endBuild();
+    EXPECT_EQ(inserted.count(), 1) << "one insertion for the whole build";
+    EXPECT_EQ(order(t, nullptr), (QStringList{"old", "1_"}));
+    EXPECT_EQ(r->children(), 200);
+    EXPECT_TRUE(r->selected());
+    EXPECT_TRUE(t.item("12_")->expanded());
+    EXPECT_EQ(t.item("12_")->item()->treeWidget(), t.widget());
+    expectIndexesDense(t);
+}
+
+TEST(TreeCtlBuild, DeepTreeNeedsNoDeepStack)
+{
+    // Recursion over 100k levels would overflow the stack in build, remove,
+    // clear or destruction.
+    const int depth = 100000;
+    auto t = std::make_unique<TreeControl>();
+    for (int round = 0; round < 2; ++round) {
+        t->beginBuild();
+        TreeNode* cur = t->add(nullptr, tvwLast, "1_", "root", 1, 1);
+        for (int i = 2; i <= depth; ++i)
+            cur = t->add(cur, tvwChild, QString::number(i) + "_", "x", 1, 1);
+        t->endBuild();
+        ASSERT_EQ(t->count(), depth);
+        EXPECT_EQ(t->item(depth)->parent(), t->item(depth - 1));
+        if (round == 0) {
+            EXPECT_TRUE(t->remove(2));
+            EXPECT_EQ(t->count(), 1);
+            t->clear();
+        }
+    }
+    t.reset();  // destruction with the deep tree in place
+}
+
+TEST_F(TreeCtl, MouseKeyAndClickEvents)
+{
+    t.show();
+    root->setExpanded(true);
+    QWidget* vp = t.widget()->viewport();
+    TreeNode* b = t.item("b");
+    const QPoint pb = t.widget()->visualItemRect(b->item()).center();
+    EXPECT_EQ(t.hitTest(pb.x(), pb.y()), b);
+    EXPECT_EQ(t.hitTest(pb.x(), vp->height() - 2), nullptr) << "empty space";
+
+    QSignalSpy down(&t, &TreeControl::mouseDown);
+    QSignalSpy move(&t, &TreeControl::mouseMove);
+    QSignalSpy click(&t, &TreeControl::nodeClick);
+    QSignalSpy dbl(&t, &TreeControl::dblClick);
+    QSignalSpy key(&t, &TreeControl::keyPress);
+
+    QTest::mousePress(vp, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, pb);
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, pb);
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_EQ(down[0], (QList<QVariant>{2, 3, pb.x(), pb.y()}));
+
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::AltModifier, pb);
+    ASSERT_EQ(down.count(), 2);
+    EXPECT_EQ(down[1], (QList<QVariant>{1, 4, pb.x(), pb.y()}));
+    ASSERT_EQ(click.count(), 1);
+    EXPECT_EQ(click[0][0].value<TreeNode*>(), b);
+
+    QTest::mouseMove(vp, pb + QPoint(3, 0));
+    ASSERT_GE(move.count(), 1);
+    EXPECT_EQ(move.last()[0].toInt(), 0) << "no button held";
+    EXPECT_EQ(move.last()[2].toInt(), pb.x() + 3);
+
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, pb);
+    EXPECT_EQ(dbl.count(), 1);
+
+    t.widget()->setFocus();
+    QTest::keyClick(t.widget(), Qt::Key_Return);
+    QTest::keyClick(t.widget(), Qt::Key_A);
+    ASSERT_EQ(key.count(), 2);
+    EXPECT_EQ(key[0][0].toInt(), 13);
+    EXPECT_EQ(key[1][0].toInt(), int('a'));
+}
+
+TEST_F(TreeCtl, DragWithinTheTree)
+{
+    t.show();
+    root->setExpanded(true);
+    QWidget* vp = t.widget()->viewport();
+    TreeNode* a = t.item("a");
+    TreeNode* c = t.item("c");
+    const QPoint pa = t.widget()->visualItemRect(a->item()).center();
+    const QPoint pc = t.widget()->visualItemRect(c->item()).center();
+
+    // The owner starts the drag from its mouse-move handler, as the window does.
+    QObject::connect(&t, &TreeControl::mouseMove, &t, [&](int button, int, int, int) {
+        if (button == 1 && !t.dragging()) {
+            t.setDragIcon(t.createDragImage(t.selectedItem()));
+            t.beginDrag();
+        }
+    });
+    QList<TreeNode*> over;
+    QList<int> states;
+    QObject::connect(&t, &TreeControl::dragOver, &t, [&](QObject* src, int x, int y, int state) {
+        EXPECT_EQ(src, &t);
+        over << t.hitTest(x, y);
+        states << state;
+    });
+    QSignalSpy drop(&t, &TreeControl::dragDrop);
+    QSignalSpy click(&t, &TreeControl::nodeClick);
+
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, pa);
+    EXPECT_EQ(t.selectedItem(), a);
+    QMouseEvent m1(QEvent::MouseMove, pa + QPoint(0, 4), vp->mapToGlobal(pa + QPoint(0, 4)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &m1);
+    ASSERT_TRUE(t.dragging());
+    QMouseEvent m2(QEvent::MouseMove, pc, vp->mapToGlobal(pc), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &m2);
+    ASSERT_GE(over.size(), 2);
+    EXPECT_EQ(states.first(), 0) << "enter first";
+    EXPECT_EQ(states.last(), 2) << "then over";
+    EXPECT_EQ(over.last(), c);
+    EXPECT_EQ(t.selectedItem(), a) << "the pointer does not drag the selection along";
+
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pc);
+    EXPECT_FALSE(t.dragging());
+    ASSERT_EQ(drop.count(), 1);
+    EXPECT_EQ(drop[0][1].toInt(), pc.x());
+    EXPECT_EQ(drop[0][2].toInt(), pc.y());
+    EXPECT_EQ(click.count(), 0);
+    EXPECT_EQ(order(t, root), (QStringList{"a", "b", "c"})) << "the control moves nothing itself";
+
+    // Esc cancels a drag: no drop follows.
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, pa);
+    QApplication::sendEvent(vp, &m1);
+    ASSERT_TRUE(t.dragging());
+    t.widget()->setFocus();
+    QTest::keyClick(t.widget(), Qt::Key_Escape);
+    EXPECT_FALSE(t.dragging());
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pc);
+    EXPECT_EQ(drop.count(), 1);
+}
