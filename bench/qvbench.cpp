@@ -13,6 +13,7 @@
 
 #include "core/mymod.h"
 #include "mainwindow/mainfrm.h"
+#include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
@@ -97,7 +98,15 @@ int runCase(const QString& path)
     mymod::setTempFolder(QDir::tempPath());
     mainfrm w;
     QElapsedTimer t;
+    // The two halves of a load, measured apart: the DOM alone, then the tree from it.
     t.start();
+    mymod::xmldoc().load(path);
+    const double domOnly = t.nsecsElapsed() / 1e9;
+    t.restart();
+    w.AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    const double treeOnly = t.nsecsElapsed() / 1e9;
+    std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
+    t.restart();
     const bool ok = w.Loadpathxml(path);
     const double load = t.nsecsElapsed() / 1e9;
     const double peakLoad = peakMB();
@@ -127,6 +136,7 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qv::browser::WebBrowser::registerSchemes();
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "--case")
@@ -169,6 +179,8 @@ int main(int argc, char** argv)
             out << QString("%1 load %2 s %3x stream %4x dom\n")
                        .arg(tag).arg(fig["load"], 0, 'f', 2).arg(fig["load"] / stream, 0, 'f', 2)
                        .arg(fig["load"] / dom, 0, 'f', 2);
+            out << QString("%1 parts dom %2 s tree %3 s\n")
+                       .arg(tag).arg(fig["domonly"], 0, 'f', 2).arg(fig["treeonly"], 0, 'f', 2);
             out << QString("%1 serialise %2 s %3x format\n")
                        .arg(tag).arg(fig["xml"], 0, 'f', 2).arg(fig["xml"] / format, 0, 'f', 2);
             out << QString("%1 check %2 s %3x stream %4x dom\n")

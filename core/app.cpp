@@ -5,6 +5,7 @@
 
 #include "core/frmsplash.h"
 #include "mainwindow/mainfrm.h"
+#include "platform/browser/webbrowser.h"
 
 namespace qv {
 
@@ -21,6 +22,7 @@ int runApplication(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qv::browser::WebBrowser::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvel XML Editor");
     QApplication::setQuitOnLastWindowClosed(false);

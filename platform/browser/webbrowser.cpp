@@ -3,14 +3,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
-#include <cctype>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <cctype>
 
 namespace qv::browser {
 
@@ -51,15 +56,27 @@ private:
     const WebBrowser* m_owner;
 };
 
-// Suffixes the engine itself renders as markup from a file URL.
-bool knownMarkupSuffix(const QString& suffix)
+// Local files are served under one origin, so a document's relative
+// references (stylesheets, XSLT, images) resolve and load beside it.
+constexpr char kScheme[] = "qvlocal";
+constexpr char kHost[] = "local";
+
+bool schemeRegistered()
 {
-    static const QStringList known{"xml", "xsl", "xslt", "xhtml", "xht", "svg", "htm", "html", "shtml", "rss", "atom"};
-    return known.contains(suffix.toLower());
+    return !QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty();
 }
 
-// Content type for a local file the engine would show as plain text because of
-// its suffix (the preview copy "a.xml0", say), when its bytes are markup.
+QUrl servedUrl(const QString& absolutePath)
+{
+    QUrl url;
+    url.setScheme(QLatin1String(kScheme));
+    url.setHost(QLatin1String(kHost));
+    url.setPath(absolutePath, QUrl::DecodedMode);
+    return url;
+}
+
+// Content type when the bytes are markup; for suffixes the engine does not know
+// as markup (the preview copy "a.xml0", say).
 QByteArray sniffMarkup(const QByteArray& head)
 {
     qsizetype i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -75,8 +92,59 @@ QByteArray sniffMarkup(const QByteArray& head)
     return {};
 }
 
-// Content handed over directly becomes a data URL, which the engine caps.
-constexpr qint64 kMaxDirectContent = 2 * 1024 * 1024 - 64 * 1024;
+// By suffix for what documents and their pages refer to, else by the bytes.
+QByteArray contentType(const QString& path, const QByteArray& head)
+{
+    static const QHash<QString, QByteArray> bySuffix{
+        {"xml", "text/xml"},        {"xsl", "text/xml"},        {"xslt", "text/xml"},
+        {"rss", "text/xml"},        {"atom", "text/xml"},       {"xhtml", "application/xhtml+xml"},
+        {"xht", "application/xhtml+xml"}, {"svg", "image/svg+xml"}, {"htm", "text/html"},
+        {"html", "text/html"},      {"shtml", "text/html"},     {"css", "text/css"},
+        {"js", "text/javascript"},  {"mjs", "text/javascript"}, {"json", "application/json"},
+        {"txt", "text/plain"},      {"png", "image/png"},       {"gif", "image/gif"},
+        {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},     {"webp", "image/webp"},
+        {"bmp", "image/bmp"},       {"ico", "image/x-icon"},
+    };
+    const QByteArray known = bySuffix.value(QFileInfo(path).suffix().toLower());
+    if (!known.isEmpty())
+        return known;
+    const QByteArray markup = sniffMarkup(head);
+    if (!markup.isEmpty())
+        return markup;
+    return head.contains('\0') ? "application/octet-stream" : "text/plain";
+}
+
+// Serves local files for reading: GET only, regular files only, nothing else.
+class LocalFileHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        if (url.host() != QLatin1String(kHost)) {
+            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+            return;
+        }
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (!QFileInfo(path).isFile()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* file = new QFile(path);
+        if (!file->open(QIODevice::ReadOnly)) {
+            delete file;
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        connect(job, &QObject::destroyed, file, &QObject::deleteLater);
+        job->reply(contentType(path, file->peek(512)), file);
+    }
+};
 
 }  // namespace
 
@@ -91,36 +159,49 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_view(new QWebEngine
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    QWebEngineProfile* profile = m_view->page()->profile();
+    if (schemeRegistered() && !profile->urlSchemeHandler(kScheme))
+        profile->installUrlSchemeHandler(kScheme, new LocalFileHandler(profile));
     connect(m_view, &QWebEngineView::loadFinished, this, &WebBrowser::navigateComplete);
 }
 
 WebBrowser::~WebBrowser() = default;
+
+void WebBrowser::registerSchemes()
+{
+    if (schemeRegistered())
+        return;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
 
 void WebBrowser::setSilent(bool on) { m_silent = on; }
 
 void WebBrowser::navigate(const QString& pathOrUrl)
 {
     const QUrl asUrl(pathOrUrl);
-    // A path (absolute, relative or an existing file) becomes a file URL;
-    // anything with a scheme of its own is taken as written.
-    if (!(pathOrUrl.startsWith('/') || asUrl.scheme().isEmpty() || QFileInfo::exists(pathOrUrl))) {
+    // A path (absolute, relative or an existing file) or a file URL is a local
+    // file; anything else with a scheme of its own is taken as written.
+    QUrl local;
+    if (pathOrUrl.startsWith('/') || asUrl.scheme().isEmpty() || QFileInfo::exists(pathOrUrl))
+        local = QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    else if (asUrl.isLocalFile())
+        local = asUrl;
+    else {
         m_view->load(asUrl);
         return;
     }
-    const QFileInfo fi(pathOrUrl);
-    const QUrl url = QUrl::fromLocalFile(fi.absoluteFilePath());
-    if (fi.isFile() && !knownMarkupSuffix(fi.suffix()) && fi.size() <= kMaxDirectContent) {
-        QFile f(fi.absoluteFilePath());
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = f.readAll();
-            const QByteArray type = sniffMarkup(bytes.left(512));
-            if (!type.isEmpty()) {
-                // Same document, right type; relative stylesheets resolve beside the file.
-                m_view->setContent(bytes, QString::fromLatin1(type), url);
-                return;
-            }
-        }
+    const QString path = local.toLocalFile();
+    // Served, a file gets its type from its suffix or its bytes; folders keep the engine's listing.
+    if (!schemeRegistered() || QFileInfo(path).isDir()) {
+        m_view->load(local);
+        return;
     }
+    QUrl url = servedUrl(path);
+    if (local.hasFragment())
+        url.setFragment(local.fragment(QUrl::FullyEncoded), QUrl::TolerantMode);
     m_view->load(url);
 }
 
@@ -136,6 +217,17 @@ void WebBrowser::goForward()
         m_view->forward();
 }
 
-QString WebBrowser::locationURL() const { return m_view->url().toString(); }
+QString WebBrowser::locationURL() const
+{
+    const QUrl url = m_view->url();
+    if (url.scheme() != QLatin1String(kScheme))
+        return url.toString();
+    QUrl file = QUrl::fromLocalFile(url.path(QUrl::FullyDecoded));
+    if (url.hasQuery())
+        file.setQuery(url.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+    if (url.hasFragment())
+        file.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::TolerantMode);
+    return file.toString();
+}
 
 }  // namespace qv::browser

@@ -14,6 +14,10 @@ public:
     explicit WebBrowser(QWidget* parent = nullptr);
     ~WebBrowser() override;
 
+    // Registers the scheme local files are served through. Call once at start-up,
+    // before the QApplication exists; without it local files load as file URLs.
+    static void registerSchemes();
+
     QWebEngineView* view() const { return m_view; }
 
     // Silent: no dialogs of the page's own (script errors, alerts, prompts).
@@ -23,6 +27,7 @@ public:
     void navigate(const QString& pathOrUrl);
     void goBack();
     void goForward();
+    // The file URL of a local file shown, else the page's URL.
     QString locationURL() const;
 
 signals:

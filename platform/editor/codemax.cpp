@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -183,7 +184,7 @@ QString decodeFile(const QByteArray& b)
 bool readFile(const QString& path, QString& out)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
@@ -976,6 +977,8 @@ CodeMax::CodeMax(QWidget* parent) : QWidget(parent), d(new Impl)
     sci->setTabWidth(kTabWidth);
     sci->setIndentationsUseTabs(true);
     sci->setEolMode(QsciScintilla::EolWindows);
+    // Pasted text keeps its own line ends: the view switch pastes the document's text.
+    d->send(B::SCI_SETPASTECONVERTENDINGS, 0);
     d->send(B::SCI_USEPOPUP, B::SC_POPUP_NEVER);
     d->send(B::SCI_SETSELEOLFILLED, d->selBounds);
     d->send(B::SCI_MARKERDEFINE, kBookmarkMarker, B::SC_MARK_ROUNDRECT);

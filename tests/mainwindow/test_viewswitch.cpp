@@ -74,6 +74,16 @@ TEST_F(Switch, TextBackToTreeWithoutEditsKeepsTheTree)
     EXPECT_EQ(w.tag(), "0");
 }
 
+TEST_F(Switch, LineEndsInsideTheTextSurviveTheRoundTrip)
+{
+    ASSERT_TRUE(w.LoadXml("<a><p>one\ntwo\r\nthree</p><!--x\ny--></a>"));
+    const QString key = w.TreeView1->item(2)->key();
+    w.setTabIndex(1);
+    EXPECT_EQ(w.CodeMax1->text(), dom());
+    w.setTabIndex(0);
+    EXPECT_EQ(w.TreeView1->item(2)->key(), key) << "no difference, so no rebuild";
+}
+
 TEST_F(Switch, EditedTextIsLoadedIntoTheTree)
 {
     w.setTabIndex(1);

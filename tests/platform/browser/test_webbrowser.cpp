@@ -1,7 +1,9 @@
 // Browser control: local files (plain XML, XML with an XSLT beside it, HTML),
-// history, and silent mode with a page that calls alert().
+// a large preview copy in a folder with awkward characters, content types,
+// read-only serving, history, and silent mode with a page that calls alert().
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -135,4 +137,97 @@ TEST(WebBrowser, HtmlHistoryAndSilentAlert)
     b.goForward();  // at the end of the history: nothing happens
     QTest::qWait(200);
     EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(dir.filePath("two.html")));
+}
+
+TEST(WebBrowser, LargePreviewCopyInAnAwkwardFolderIsTransformed)
+{
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    // Blanks, '#', '%' (with hex after it) and non-ASCII, all of which a URL must escape.
+    const QString folder = top.filePath(QString::fromUtf8("my docs #2 %41 \u00fcber"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString big = folder + "/big.xml0";
+    QByteArray doc = "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"style.xsl\"?>\n<doc>\n";
+    const QByteArray pad = "<pad>" + QByteArray(200, 'x') + "</pad>\n";
+    int pads = 0;
+    for (; doc.size() < 3 * 1024 * 1024; ++pads)
+        doc += pad;
+    doc += "<item>last one</item></doc>\n";
+    put(big, doc);
+    put(folder + "/style.xsl",
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><html><head><link rel=\"stylesheet\" href=\"s.css\"/></head>"
+        "<body><p>Pads: <xsl:value-of select=\"count(doc/pad)\"/>, then <xsl:value-of select=\"doc/item\"/></p>"
+        "</body></html></xsl:template></xsl:stylesheet>");
+    put(folder + "/s.css", "p { color: rgb(255, 0, 0); }");
+
+    WebBrowser b;
+    b.resize(640, 480);
+    b.setSilent(true);
+    ASSERT_TRUE(load(b, big));
+    const QString want = QString("Pads: %1, then last one").arg(pads);
+    EXPECT_TRUE(bodyText(b, want).contains(want)) << "the whole copy was read and transformed";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return js(b, "getComputedStyle(document.querySelector('p')).color") == "rgb(255, 0, 0)"; }, 20000))
+        << "the CSS beside the document applied to the result";
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(big));
+    EXPECT_EQ(QUrl(b.locationURL()).toLocalFile(), big);
+}
+
+TEST(WebBrowser, ContentTypeFromSuffixOrBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"page.html0", "\xEF\xBB\xBF \r\n<!DOCTYPE html><html><body><p>hi</p></body></html>", "text/html"},
+        {"data.xml1", "\n<root><a>1</a></root>", "text/xml"},
+        {"comment.xml2", "<!-- note --><root/>", "text/xml"},
+        {"note.xml3", "just words <b>not markup</b>", "text/plain"},
+        {"page.txt", "<html><body>suffix wins</body></html>", "text/plain"},
+        {"look.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>x</body></html>", "application/xhtml+xml"},
+        {"s.css", "p { color: red; }", "text/css"},
+    };
+    WebBrowser b;
+    b.resize(640, 480);
+    b.setSilent(true);
+    for (const Case& c : cases) {
+        put(dir.filePath(c.name), c.bytes);
+        ASSERT_TRUE(load(b, dir.filePath(c.name))) << c.name;
+        EXPECT_EQ(js(b, "document.contentType"), c.type) << c.name;
+    }
+}
+
+TEST(WebBrowser, ServesLocalFilesForReadingOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    put(dir.filePath("page.html"), "<html><body>page</body></html>");
+    put(dir.filePath("data.txt"), "data beside");
+
+    WebBrowser b;
+    b.resize(640, 480);
+    b.setSilent(true);
+    EXPECT_FALSE(load(b, dir.filePath("missing.xml0"))) << "a missing file fails the load";
+
+    ASSERT_TRUE(load(b, dir.filePath("page.html")));
+    // Outcomes land in the title: runJavaScript does not wait for promises.
+    const auto fetched = [&](const QString& init) {
+        js(b, "document.title = ''; fetch('data.txt', " + init +
+                  ").then(r => r.ok ? r.text() : 'status ' + r.status)"
+                  ".then(t => document.title = 'got ' + t, () => document.title = 'refused')");
+        QString title;
+        (void)QTest::qWaitFor([&] { return !(title = b.view()->title()).isEmpty() && title != "page.html"; }, 20000);
+        return title;
+    };
+    EXPECT_EQ(fetched("{}"), "got data beside");
+    EXPECT_EQ(fetched("{method: 'POST', body: 'overwrite'}"), "refused");
+    EXPECT_EQ(fetched("{method: 'PUT', body: 'overwrite'}"), "refused");
+    QFile f(dir.filePath("data.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "data beside");
 }

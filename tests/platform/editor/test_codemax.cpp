@@ -176,6 +176,7 @@ TEST(CodeMaxFiles, OpenDecodesAndAMissingFileKeepsTheText)
 
     ed.setText("keep me");
     EXPECT_FALSE(ed.openFile(dir.filePath("missing.xml")));
+    EXPECT_FALSE(ed.openFile(dir.path()));
     EXPECT_EQ(ed.text(), "keep me");
 
     const QString part = write("part.txt", "XY\n");

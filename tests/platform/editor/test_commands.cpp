@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
@@ -185,6 +187,24 @@ TEST_F(Cmds, FindNextAndPreviousWithAScriptedDialog)
     CodeMax::setFindAnswerForTests(a);
     EXPECT_FALSE(ed.executeCmd(178));
     expectSel(sel(), 1, 4, 1, 7);  // not found: the selection stays
+}
+
+TEST_F(Cmds, RealFindDialogIsModelessAndSearches)
+{
+    ed.setText("abc abc");
+    ed.setSel(Range{0, 0, 0, 3});
+    EXPECT_TRUE(ed.executeCmd(178));
+    auto* dlg = ed.findChild<QDialog*>("FindDialog");
+    ASSERT_NE(dlg, nullptr);
+    auto* what = dlg->findChild<QLineEdit*>("findWhat");
+    ASSERT_NE(what, nullptr);
+    EXPECT_EQ(what->text(), "abc") << "starts from the selected word";
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == "Find &Next")
+            b->click();
+    expectSel(sel(), 0, 4, 0, 7);
+    ed.executeCmd(176);  // the dialog's text serves Find Next
+    expectSel(sel(), 0, 0, 0, 3);
 }
 
 TEST_F(Cmds, ReplaceAndReplaceAll)
