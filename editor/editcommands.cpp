@@ -120,3 +120,19 @@ void mainfrm::tBar_ButtonClick(const QString& key)
     else if (key == QLatin1String("pline")) PrevLine();
     else if (key == QLatin1String("nline")) NextLine();
 }
+
+void mainfrm::createmac_Click()
+{
+    CodeMax1->executeCmd(213);
+}
+
+void mainfrm::mac_Click(int index)
+{
+    if (index >= 1 && index <= 10)
+        CodeMax1->executeCmd(213 + index);
+}
+
+void mainfrm::mnuRepeatCount_Click()
+{
+    CodeMax1->executeCmd(187);
+}

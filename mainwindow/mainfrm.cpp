@@ -217,6 +217,11 @@ void mainfrm::buildMenus()
     connect(mnuSearch, &QAction::triggered, this, &mainfrm::mnuSearch_Click);
     connect(mnuabout, &QAction::triggered, this, &mainfrm::mnuabout_Click);
     connect(mnuchlxmler, &QAction::triggered, this, &mainfrm::mnuchlxmler_Click);
+    connect(createmac, &QAction::triggered, this, &mainfrm::createmac_Click);
+    connect(mnuRepeatCount, &QAction::triggered, this, &mainfrm::mnuRepeatCount_Click);
+    for (int k = 1; k <= 10; ++k)
+        connect(mac[size_t(k)], &QAction::triggered, this, [this, k] { mac_Click(k); });
+    connect(mnuAssignedfilePre, &QAction::triggered, this, &mainfrm::mnuAssignedfilePre_Click);
     for (int i = 0; i < int(editcmxsub.size()); ++i)
         if (editcmxsub[size_t(i)] && !editcmxsub[size_t(i)]->menu())
             connect(editcmxsub[size_t(i)], &QAction::triggered, this, [this, i] {
@@ -534,7 +539,10 @@ void mainfrm::mnuabout_Click()
 
 void mainfrm::mnuAssignedfilePre_Click()
 {
-    // The assigned-file preview window is not part of this build.
+    // The assigned-file preview window is not part of this build: nothing shows as open.
+    mnuAssignedfilePre->setChecked(false);
+    if (QAction* b = Toolbar1->button("asign"))
+        b->setChecked(false);
 }
 
 int mainfrm::tabIndex() const { return SSTab1->currentIndex(); }

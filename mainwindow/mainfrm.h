@@ -165,6 +165,9 @@ public:
     void ClearLineHist();
     void CountAll();
     void mnuchlxmler_Click();
+    void createmac_Click();
+    void mac_Click(int index);
+    void mnuRepeatCount_Click();
 
     // Application-wide exit hook; tests replace it to observe the end of the program.
     static void (*exitProgram)(int code);

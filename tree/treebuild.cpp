@@ -35,6 +35,65 @@ QString between(const QString& markup, qsizetype openLen, const QString& close)
     return end < 0 ? markup.mid(openLen) : markup.mid(openLen, end - openLen);
 }
 
+// Namespace declarations in scope during a build, so that an element's namespace is
+// found without walking all its ancestors.
+struct NsScopes {
+    struct Scope {
+        int parent;
+        std::vector<const qv::dom::Attribute*> decls;
+    };
+    std::vector<Scope> scopes;
+
+    static bool isDecl(const QString& name)
+    {
+        return name.startsWith(QLatin1String("xmlns")) && (name.size() == 5 || name[5] == ':');
+    }
+    static void declsOf(const Node* e, std::vector<const qv::dom::Attribute*>& out)
+    {
+        for (const qv::dom::Attribute& a : e->attributes())
+            if (isDecl(a.name))
+                out.push_back(&a);
+    }
+    // The scope that holds every declaration on node and its ancestors, nearest first.
+    int rootScope(const Node* node)
+    {
+        Scope s{-1, {}};
+        for (const Node* n = node; n; n = n->parentNode())
+            if (n->nodeType() == NodeType::Element)
+                declsOf(n, s.decls);
+        scopes.push_back(std::move(s));
+        return int(scopes.size()) - 1;
+    }
+    int enter(int parent, std::vector<const qv::dom::Attribute*>&& own)
+    {
+        if (own.empty())
+            return parent;
+        scopes.push_back({parent, std::move(own)});
+        return int(scopes.size()) - 1;
+    }
+    QString uriOf(const Node* e, const std::vector<const qv::dom::Attribute*>& own, int scope) const
+    {
+        const QString& name = e->nodeName();
+        const qsizetype colon = name.indexOf(':');
+        const QStringView prefix = colon < 0 ? QStringView() : QStringView(name).left(colon);
+        if (prefix == QLatin1String("xml"))
+            return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+        auto matches = [&](const qv::dom::Attribute* a) {
+            if (prefix.isEmpty())
+                return a->name.size() == 5;
+            return a->name.size() == 6 + prefix.size() && QStringView(a->name).mid(6) == prefix;
+        };
+        for (const auto* a : own)
+            if (matches(a))
+                return a->value;
+        for (int i = scope; i >= 0; i = scopes[size_t(i)].parent)
+            for (const auto* a : scopes[size_t(i)].decls)
+                if (matches(a))
+                    return a->value;
+        return QString();
+    }
+};
+
 }  // namespace
 
 QString mainfrm::trekey()
@@ -79,11 +138,14 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
         TreeNode* tree;
         int next;
         int count;
+        int scope;
         QString prevLabel;
         int prevImage;
     };
+    NsScopes ns;
+    std::vector<const qv::dom::Attribute*> own;
     std::vector<Frame> stack;
-    stack.push_back({node, top, 0, node->childCount(), QString(), 0});
+    stack.push_back({node, top, 0, node->childCount(), ns.rootScope(node), QString(), 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.count) {
@@ -99,9 +161,14 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
         switch (child->nodeType()) {
         case NodeType::Element: {
             QString markup = child->startTag();
-            const QString uri = child->namespaceURI();
-            if (!uri.isEmpty())
-                markup = cutNamespace(markup, uri);
+            own.clear();
+            NsScopes::declsOf(child, own);
+            // Without a blank in the start tag there is nothing the cut could remove.
+            if (markup.contains(QLatin1Char(' '))) {
+                const QString uri = ns.uriOf(child, own, f.scope);
+                if (!uri.isEmpty())
+                    markup = cutNamespace(markup, uri);
+            }
             label = nametree(markup);
             image = 1;
             break;
@@ -131,8 +198,12 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
         f.prevLabel = label;
         f.prevImage = image;
         TreeNode* tn = TreeView1->add(f.tree, qv::tree::tvwChild, key, label, image, image);
-        if (tn && child->hasChildNodes())
-            stack.push_back({child, tn, 0, child->childCount(), QString(), 0});
+        if (tn && child->hasChildNodes()) {
+            const int scope = child->nodeType() == NodeType::Element
+                                  ? ns.enter(f.scope, std::vector<const qv::dom::Attribute*>(own))
+                                  : f.scope;
+            stack.push_back({child, tn, 0, child->childCount(), scope, QString(), 0});
+        }
     }
     if (full)
         TreeView1->endBuild();

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QTest>
 
 #include "mainwindow/mainfrm.h"
 #include "mainwindow/toolbar.h"
 #include "platform/editor/codemax.h"
+#include <Qsci/qsciscintilla.h>
 #include "tests/support/testutil.h"
 
 class EditCmds : public ::testing::Test {
@@ -231,4 +233,29 @@ TEST_F(EditCmds, RightClickOpensTheEditMenuOnly)
     emit w.CodeMax1->mouseDown(2, 0, 5, 5);
     EXPECT_TRUE(shown);
     w.editcmx->hide();
+}
+
+TEST_F(EditCmds, MacroItemsPlayTheirSlots)
+{
+    // Record "ab" through the Tools menu, then play it with Macro 1.
+    qv::editor::MacroStore::instance().clear();
+    w.CodeMax1->setText(QString());
+    w.show();
+    w.CodeMax1->setFocus();
+    w.createmac_Click();
+    QTest::keyClicks(w.CodeMax1->scintilla(), "ab");
+    w.createmac_Click();
+    const QByteArray recorded = qv::editor::MacroStore::instance().get(0);
+    ASSERT_FALSE(recorded.isEmpty());
+    w.mac_Click(1);
+    EXPECT_EQ(w.CodeMax1->text(), "abab");
+    // Macro 10 plays slot 9; an empty slot and a wrong index change nothing.
+    w.mac_Click(10);
+    w.mac_Click(0);
+    w.mac_Click(11);
+    EXPECT_EQ(w.CodeMax1->text(), "abab");
+    qv::editor::MacroStore::instance().set(9, recorded);
+    w.mac_Click(10);
+    EXPECT_EQ(w.CodeMax1->text(), "ababab");
+    qv::editor::MacroStore::instance().clear();
 }

@@ -67,6 +67,10 @@ TEST_F(TreeBuild, NamespaceDeclarationCutBelowTheRoot)
     EXPECT_EQ(root->text(), "r xmlns:q=\"urn:q\"") << "the root keeps its declaration";
     EXPECT_EQ(root->child()->text(), "p:b k=\"v\"");
     EXPECT_EQ(root->child()->next()->text(), "q:c") << "no declaration of its own to cut";
+
+    // A namespace declared further up still finds its first occurrence in the start tag.
+    load("<r xmlns:p=\"urn:x\"><m><p:b k=\"urn:x\" j=\"1\"/></m></r>");
+    EXPECT_EQ(w.TreeView1->item(3)->text(), "p:b j=\"1\"");
 }
 
 TEST_F(TreeBuild, NametreeTakesTheStartTag)
