@@ -29,9 +29,7 @@ bool mainfrm::Loadpathxml(const QString& path)
 {
     qv::dom::Document& doc = mymod::xmldoc();
     if (doc.load(path)) {
-        AddTreeNodes(doc.documentElement(), QString());
-        if (qv::tree::TreeNode* root = TreeView1->item(1))
-            root->setExpanded(true);
+        rebuildTree();
         return true;
     }
     setTabIndex(1);
@@ -47,13 +45,18 @@ bool mainfrm::LoadXml(const QString& text)
 {
     qv::dom::Document& doc = mymod::xmldoc();
     if (doc.loadXML(text)) {
-        AddTreeNodes(doc.documentElement(), QString());
-        if (qv::tree::TreeNode* root = TreeView1->item(1))
-            root->setExpanded(true);
+        rebuildTree();
         return true;
     }
     xmleror();
     return false;
+}
+
+void mainfrm::rebuildTree()
+{
+    AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    if (qv::tree::TreeNode* root = TreeView1->item(1))
+        root->setExpanded(true);
 }
 
 void mainfrm::xmleror()

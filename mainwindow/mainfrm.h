@@ -103,6 +103,8 @@ public:
     bool Loadpathxml(const QString& path);
     bool LoadXml(const QString& text);
     void xmleror();
+    // The whole tree from the DOM's document element, root expanded.
+    void rebuildTree();
     bool xmlerr(bool showError, bool showSuccess);
     qv::dom::Document& chkdoc();
 

@@ -37,9 +37,7 @@ void mainfrm::SSTab1_Click(int previousTab)
             qv::dom::Document& doc = mymod::xmldoc();
             if (doc.xml() != text) {
                 doc.loadXML(text);
-                AddTreeNodes(doc.documentElement(), QString());
-                if (qv::tree::TreeNode* root = TreeView1->item(1))
-                    root->setExpanded(true);
+                rebuildTree();
             }
         }
         setTag("0");
