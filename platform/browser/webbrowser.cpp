@@ -56,21 +56,25 @@ private:
     const WebBrowser* m_owner;
 };
 
-// Local files are served under one origin, so a document's relative
-// references (stylesheets, XSLT, images) resolve and load beside it.
+// Local files are served through a scheme of our own: the content type comes
+// from the suffix or the bytes, and a document's relative references
+// (stylesheets, XSLT, images) resolve and load beside it.
 constexpr char kScheme[] = "qvlocal";
-constexpr char kHost[] = "local";
 
 bool schemeRegistered()
 {
     return !QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty();
 }
 
+// Each visit gets a host of its own: the engine keeps resources from such a
+// scheme by URL for good, so a stylesheet edited since would otherwise show
+// stale. All hosts share one site, so visits share one renderer process.
 QUrl servedUrl(const QString& absolutePath)
 {
+    static quint64 visits = 0;
     QUrl url;
     url.setScheme(QLatin1String(kScheme));
-    url.setHost(QLatin1String(kHost));
+    url.setHost(QStringLiteral("v%1.preview.local").arg(++visits));
     url.setPath(absolutePath, QUrl::DecodedMode);
     return url;
 }
@@ -96,14 +100,15 @@ QByteArray sniffMarkup(const QByteArray& head)
 QByteArray contentType(const QString& path, const QByteArray& head)
 {
     static const QHash<QString, QByteArray> bySuffix{
-        {"xml", "text/xml"},        {"xsl", "text/xml"},        {"xslt", "text/xml"},
-        {"rss", "text/xml"},        {"atom", "text/xml"},       {"xhtml", "application/xhtml+xml"},
-        {"xht", "application/xhtml+xml"}, {"svg", "image/svg+xml"}, {"htm", "text/html"},
-        {"html", "text/html"},      {"shtml", "text/html"},     {"css", "text/css"},
-        {"js", "text/javascript"},  {"mjs", "text/javascript"}, {"json", "application/json"},
-        {"txt", "text/plain"},      {"png", "image/png"},       {"gif", "image/gif"},
-        {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},     {"webp", "image/webp"},
-        {"bmp", "image/bmp"},       {"ico", "image/x-icon"},
+        {"xml", "text/xml"},       {"xsl", "text/xml"},          {"xslt", "text/xml"},
+        {"rss", "text/xml"},       {"atom", "text/xml"},         {"xhtml", "application/xhtml+xml"},
+        {"xht", "application/xhtml+xml"},                        {"svg", "image/svg+xml"},
+        {"htm", "text/html"},      {"html", "text/html"},        {"shtml", "text/html"},
+        {"css", "text/css"},       {"js", "text/javascript"},    {"mjs", "text/javascript"},
+        {"json", "application/json"},                            {"txt", "text/plain"},
+        {"png", "image/png"},      {"gif", "image/gif"},         {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},    {"webp", "image/webp"},       {"bmp", "image/bmp"},
+        {"ico", "image/x-icon"},
     };
     const QByteArray known = bySuffix.value(QFileInfo(path).suffix().toLower());
     if (!known.isEmpty())
@@ -124,10 +129,6 @@ public:
         const QUrl url = job->requestUrl();
         if (job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        if (url.host() != QLatin1String(kHost)) {
-            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
             return;
         }
         const QString path = url.path(QUrl::FullyDecoded);
@@ -155,7 +156,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_view(new QWebEngine
     lay->addWidget(m_view);
     m_view->setPage(new QuietPage(this, m_view));
     QWebEngineSettings* s = m_view->page()->settings();
-    // Stylesheets and XSLT beside a local document load; local pages reach no network.
+    // A local document may name file URLs; local pages reach no network.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -173,6 +174,7 @@ void WebBrowser::registerSchemes()
         return;
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Local like file URLs: no remote page may load from it.
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
@@ -197,6 +199,14 @@ void WebBrowser::navigate(const QString& pathOrUrl)
     // Served, a file gets its type from its suffix or its bytes; folders keep the engine's listing.
     if (!schemeRegistered() || QFileInfo(path).isDir()) {
         m_view->load(local);
+        return;
+    }
+    // The page shown again is reloaded, its stylesheets fetched afresh; as with
+    // any load of the URL shown, the history stays as it is.
+    const QUrl shown = m_view->url();
+    if (shown.scheme() == QLatin1String(kScheme) && shown.path(QUrl::FullyDecoded) == path &&
+        shown.fragment(QUrl::FullyDecoded) == local.fragment(QUrl::FullyDecoded)) {
+        m_view->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
         return;
     }
     QUrl url = servedUrl(path);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -215,19 +216,53 @@ TEST(WebBrowser, ServesLocalFilesForReadingOnly)
     EXPECT_FALSE(load(b, dir.filePath("missing.xml0"))) << "a missing file fails the load";
 
     ASSERT_TRUE(load(b, dir.filePath("page.html")));
-    // Outcomes land in the title: runJavaScript does not wait for promises.
-    const auto fetched = [&](const QString& init) {
-        js(b, "document.title = ''; fetch('data.txt', " + init +
-                  ").then(r => r.ok ? r.text() : 'status ' + r.status)"
-                  ".then(t => document.title = 'got ' + t, () => document.title = 'refused')");
-        QString title;
-        (void)QTest::qWaitFor([&] { return !(title = b.view()->title()).isEmpty() && title != "page.html"; }, 20000);
-        return title;
+    const auto request = [&](const QString& method) {
+        return js(b, "try { const x = new XMLHttpRequest(); x.open('" + method +
+                         "', 'data.txt', false); x.send('overwrite'); x.status + ' ' + x.responseText; }"
+                         " catch (e) { 'refused'; }");
     };
-    EXPECT_EQ(fetched("{}"), "got data beside");
-    EXPECT_EQ(fetched("{method: 'POST', body: 'overwrite'}"), "refused");
-    EXPECT_EQ(fetched("{method: 'PUT', body: 'overwrite'}"), "refused");
+    EXPECT_EQ(request("GET"), "200 data beside") << "a page reads the file beside it";
+    EXPECT_EQ(request("POST"), "refused");
+    EXPECT_EQ(request("PUT"), "refused");
     QFile f(dir.filePath("data.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "data beside");
+}
+
+TEST(WebBrowser, ShownAgainAfterEditsShowsTheEdits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString doc = dir.filePath("doc.xml0"), other = dir.filePath("other.html");
+    const auto write = [&](const char* word, const char* item) {
+        put(doc, QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?><doc>") +
+                     item + "</doc>");
+        put(dir.filePath("s.xsl"),
+            QByteArray("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                       "<xsl:template match=\"/\"><html><body><p>") +
+                word + " <xsl:value-of select=\"doc\"/></p></body></html></xsl:template></xsl:stylesheet>");
+    };
+    put(other, "<html><body>other page</body></html>");
+
+    WebBrowser b;
+    b.resize(640, 480);
+    b.setSilent(true);
+    ASSERT_TRUE(load(b, other));
+    write("first", "one");
+    ASSERT_TRUE(load(b, doc));
+    EXPECT_TRUE(bodyText(b, "first one").contains("first one"));
+
+    // The preview is written anew and shown again, its stylesheet edited too.
+    write("second", "two");
+    ASSERT_TRUE(load(b, doc));
+    EXPECT_TRUE(bodyText(b, "second two").contains("second two")) << "no stale document or stylesheet";
+    EXPECT_EQ(b.view()->history()->count(), 2) << "showing the same file again adds no history";
+    ASSERT_TRUE(wait(b, [&] { b.goBack(); }));
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(other));
+
+    // Back again later, by navigating rather than by the history.
+    write("third", "three");
+    ASSERT_TRUE(load(b, doc));
+    EXPECT_TRUE(bodyText(b, "third three").contains("third three"));
+    EXPECT_EQ(QUrl(b.locationURL()), QUrl::fromLocalFile(doc));
 }
