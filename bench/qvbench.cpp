@@ -9,7 +9,6 @@
 #include <QTextStream>
 #include <cstdio>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "core/mymod.h"
 #include "mainwindow/mainfrm.h"
@@ -133,10 +132,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qv::browser::WebBrowser::registerSchemes();
+    qv::browser::WebBrowser::prepareProcess();
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "--case")

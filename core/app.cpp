@@ -1,7 +1,6 @@
 #include "core/app.h"
 
 #include <QApplication>
-#include <unistd.h>
 
 #include "core/frmsplash.h"
 #include "mainwindow/mainfrm.h"
@@ -18,11 +17,7 @@ QString commandLinePath(const QStringList& arguments)
 
 int runApplication(int argc, char** argv)
 {
-    // The browser engine refuses to start as root with its sandbox on.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qv::browser::WebBrowser::registerSchemes();
+    qv::browser::WebBrowser::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvel XML Editor");
     QApplication::setQuitOnLastWindowClosed(false);

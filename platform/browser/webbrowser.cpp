@@ -1,6 +1,7 @@
 // Browser control over Qt WebEngine.
 #include "platform/browser/webbrowser.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +17,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <cctype>
+
+#include <unistd.h>
 
 namespace qv::browser {
 
@@ -177,6 +180,14 @@ void WebBrowser::registerSchemes()
     // Local like file URLs: no remote page may load from it.
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void WebBrowser::prepareProcess()
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerSchemes();
 }
 
 void WebBrowser::setSilent(bool on) { m_silent = on; }

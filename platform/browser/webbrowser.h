@@ -17,6 +17,9 @@ public:
     // Registers the scheme local files are served through. Call once at start-up,
     // before the QApplication exists; without it local files load as file URLs.
     static void registerSchemes();
+    // Everything the engine needs before the QApplication exists: the scheme, the shared
+    // GL contexts, and its sandbox off when the process runs as root (it refuses otherwise).
+    static void prepareProcess();
 
     QWebEngineView* view() const { return m_view; }
 

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
-#include <unistd.h>
 
 #include "platform/browser/webbrowser.h"
 
@@ -11,10 +10,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qv::browser::WebBrowser::registerSchemes();
+    qv::browser::WebBrowser::prepareProcess();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
