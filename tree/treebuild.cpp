@@ -155,7 +155,7 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
         Node* child = f.dom->child(f.next++);
         if (!child)
             continue;
-        const QString key = trekey();
+        ++keycount;  // the key "<keycount>_", made by the control on demand
         QString label;
         int image = 0;
         switch (child->nodeType()) {
@@ -197,7 +197,7 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
         }
         f.prevLabel = label;
         f.prevImage = image;
-        TreeNode* tn = TreeView1->add(f.tree, qv::tree::tvwChild, key, label, image, image);
+        TreeNode* tn = TreeView1->appendChild(f.tree, quint32(keycount), label, image);
         if (tn && child->hasChildNodes()) {
             const int scope = child->nodeType() == NodeType::Element
                                   ? ns.enter(f.scope, std::vector<const qv::dom::Attribute*>(own))

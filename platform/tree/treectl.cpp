@@ -1,26 +1,33 @@
-// Tree control over QTreeWidget.
+// Tree control: a QTreeView over a model whose rows are the nodes.
 //
-// Each node owns one item of a QTreeWidgetItem subclass that answers the view's
-// data queries from the node itself (label, kind image, drop highlight), so an
-// item stores nothing of its own. Siblings are also linked in the nodes, which
-// keeps next/previous O(1) on very wide trees. Subtrees are dismantled bottom
-// up without recursion, which keeps very deep trees off the stack.
+// Nodes live in aligned chunks whose first slot names the owning control, so a
+// node finds its tree without storing it. Each node keeps its children in an
+// array and its own row among its siblings, which keeps the model's
+// index/parent queries and next/previous O(1) on very wide trees. Subtrees are
+// walked with explicit lists, never by recursion, which keeps very deep trees
+// off the stack.
 #include "platform/tree/treectl.h"
 
-#include <QAbstractItemView>
+#include <QAbstractItemModel>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace qv::tree {
 
 namespace {
-constexpr int kItemType = QTreeWidgetItem::UserType + 101;
+
+constexpr size_t kChunkBytes = size_t(1) << 18;
+// The first slot of a chunk holds the owning control.
+constexpr size_t kPerChunk = kChunkBytes / sizeof(TreeNode) - 1;
 
 int vbButtons(Qt::MouseButtons b)
 {
@@ -45,59 +52,107 @@ int vbShift(Qt::KeyboardModifiers m)
         r |= 4;
     return r;
 }
+
+// "<decimal number without leading zeros><1..255 underscores>".
+bool parseKey(const QString& k, quint32& num, quint8& under)
+{
+    const QChar* s = k.constData();
+    const qsizetype n = k.size();
+    qsizetype i = 0;
+    quint64 v = 0;
+    while (i < n && s[i].unicode() >= '0' && s[i].unicode() <= '9') {
+        v = v * 10 + (s[i].unicode() - '0');
+        if (v > 0xffffffffu)
+            return false;
+        ++i;
+    }
+    if (i == 0 || (i > 1 && s[0].unicode() == '0'))
+        return false;
+    const qsizetype u = n - i;
+    if (u < 1 || u > 255)
+        return false;
+    for (; i < n; ++i)
+        if (s[i].unicode() != '_')
+            return false;
+    num = quint32(v);
+    under = quint8(u);
+    return true;
+}
+
+inline quint64 packKey(quint32 num, quint8 under) { return quint64(num) | (quint64(under) << 32); }
+
 }  // namespace
 
-class TreeItem : public QTreeWidgetItem {
-public:
-    TreeItem() : QTreeWidgetItem(kItemType) { node.m_item = this; }
-    TreeNode node;  // the node lives in its item
+static_assert(sizeof(TreeNode) == 64, "a node is meant to fill one cache line");
 
-    QVariant data(int column, int role) const override
+class TreeModel final : public QAbstractItemModel {
+public:
+    explicit TreeModel(TreeControl* c) : QAbstractItemModel(c), ctl(c) {}
+    TreeControl* ctl;
+
+    TreeNode* nodeAt(const QModelIndex& i) const
     {
-        if (column == 0) {
-            switch (role) {
-            case Qt::DisplayRole:
-                return node.m_text;
-            case Qt::DecorationRole: {
-                const auto& icons = node.m_tree->m_icons;
-                const int i = isSelected() ? node.m_selImage : node.m_image;
-                if (i >= 1 && i <= int(icons.size()))
-                    return icons[size_t(i - 1)];
-                return {};
-            }
-            case Qt::BackgroundRole:
-                if (node.m_tree->m_drop == &node)
-                    return node.m_tree->m_view->palette().brush(QPalette::Highlight);
-                return {};
-            case Qt::ForegroundRole:
-                if (node.m_tree->m_drop == &node)
-                    return node.m_tree->m_view->palette().brush(QPalette::HighlightedText);
-                return {};
-            default:
-                break;
-            }
-        }
-        return QTreeWidgetItem::data(column, role);
+        return i.isValid() ? static_cast<TreeNode*>(i.internalPointer()) : &ctl->m_root;
     }
-    void changed() { emitDataChanged(); }
+    QModelIndex indexOf(const TreeNode* n) const
+    {
+        if (!n || (n->m_flags & TreeNode::kRoot))
+            return {};
+        return createIndex(n->m_row, 0, const_cast<TreeNode*>(n));
+    }
+    void changed(const TreeNode* n)
+    {
+        const QModelIndex i = indexOf(n);
+        emit dataChanged(i, i);
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        const TreeNode* p = nodeAt(parent);
+        if (column != 0 || row < 0 || row >= p->m_nKids)
+            return {};
+        return createIndex(row, 0, p->m_kids[row]);
+    }
+    QModelIndex parent(const QModelIndex& i) const override
+    {
+        if (!i.isValid())
+            return {};
+        return indexOf(static_cast<TreeNode*>(i.internalPointer())->m_parent);
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.column() > 0 ? 0 : nodeAt(parent)->m_nKids;
+    }
+    int columnCount(const QModelIndex&) const override { return 1; }
+    bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    QVariant data(const QModelIndex& i, int role) const override;
+
+private:
+    friend class TreeControl;
+    friend class TreeNode;
 };
 
-class TreeWidget : public QTreeWidget {
+class TreeViewWidget : public QTreeView {
 public:
-    explicit TreeWidget(TreeControl* c) : QTreeWidget(c), ctl(c) {}
+    explicit TreeViewWidget(TreeControl* c) : QTreeView(c), ctl(c) {}
     TreeControl* ctl;
-    bool suppressClick = false;
+    // Expansions made after this only store their state; one layout follows.
+    void deferLayout() { scheduleDelayedItemsLayout(); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
     {
-        QTreeWidget::mousePressEvent(e);
+        QTreeView::mousePressEvent(e);
         ctl->viewMousePress(e);
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
         if (!ctl->viewMouseMove(e))
-            QTreeWidget::mouseMoveEvent(e);
+            QTreeView::mouseMoveEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -106,11 +161,11 @@ protected:
             e->accept();
             return;
         }
-        QTreeWidget::mouseReleaseEvent(e);
+        QTreeView::mouseReleaseEvent(e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        QTreeWidget::mouseDoubleClickEvent(e);
+        QTreeView::mouseDoubleClickEvent(e);
         emit ctl->dblClick();
     }
     void keyPressEvent(QKeyEvent* e) override
@@ -120,7 +175,7 @@ protected:
             e->accept();
             return;
         }
-        QTreeWidget::keyPressEvent(e);
+        QTreeView::keyPressEvent(e);
         const QString t = e->text();
         if (!t.isEmpty()) {
             e->accept();
@@ -129,244 +184,266 @@ protected:
     }
 };
 
-static inline TreeNode* nodeOf(QTreeWidgetItem* it)
+QVariant TreeModel::data(const QModelIndex& i, int role) const
 {
-    return it ? &static_cast<TreeItem*>(it)->node : nullptr;
-}
-
-static inline void touch(TreeNode* n)
-{
-    if (n && n->item())
-        static_cast<TreeItem*>(n->item())->changed();
-}
-
-// Items of a subtree, every parent before its children.
-static void collect(QTreeWidgetItem* top, std::vector<QTreeWidgetItem*>& out)
-{
-    const size_t start = out.size();
-    out.push_back(top);
-    for (size_t i = start; i < out.size(); ++i) {
-        QTreeWidgetItem* it = out[i];
-        const int n = it->childCount();
-        for (int c = 0; c < n; ++c)
-            out.push_back(it->child(c));
+    if (!i.isValid() || i.column() != 0)
+        return {};
+    const TreeNode* n = static_cast<const TreeNode*>(i.internalPointer());
+    switch (role) {
+    case Qt::DisplayRole:
+        return n->m_text;
+    case Qt::DecorationRole: {
+        const auto& icons = ctl->m_icons;
+        const bool sel = ctl->m_view->selectionModel()->isSelected(i);
+        const int img = sel ? n->m_selImage : n->m_image;
+        if (img >= 1 && img <= int(icons.size()))
+            return icons[size_t(img - 1)];
+        return {};
+    }
+    case Qt::BackgroundRole:
+        if (ctl->m_drop == n)
+            return ctl->m_view->palette().brush(QPalette::Highlight);
+        return {};
+    case Qt::ForegroundRole:
+        if (ctl->m_drop == n)
+            return ctl->m_view->palette().brush(QPalette::HighlightedText);
+        return {};
+    default:
+        return {};
     }
 }
 
 // ---- key index ----
 
-static inline uint keyHash(const QString& k) { return uint(qHash(k, 0)); }
-
 TreeNode* TreeControl::KeyIndex::find(const QString& key) const
 {
-    if (table.empty())
-        return nullptr;
-    const uint h = keyHash(key);
-    const size_t mask = table.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        const Slot& s = table[i];
-        if (!s.node)
-            return nullptr;
-        if (s.hash == h && s.node->m_key == key)
-            return s.node;
-    }
+    quint32 num;
+    quint8 under;
+    if (!parseKey(key, num, under))
+        return byStr.value(key, nullptr);
+    return findNum(num, under);
 }
 
-void TreeControl::KeyIndex::insert(TreeNode* n)
+void TreeControl::KeyIndex::insert(TreeNode* n, const QString& key)
 {
-    if ((size + 1) * 2 > table.size()) {
-        std::vector<Slot> old(std::max<size_t>(64, table.size() * 2), Slot{nullptr, 0});
-        old.swap(table);
-        const size_t mask = table.size() - 1;
-        for (const Slot& o : old) {
-            if (!o.node)
-                continue;
-            size_t i = o.hash & mask;
-            while (table[i].node)
-                i = (i + 1) & mask;
-            table[i] = o;
-        }
+    quint32 num;
+    quint8 under;
+    if (parseKey(key, num, under))
+        insertNum(n, num, under);
+    else
+        insertStr(n, key);
+}
+
+TreeNode* TreeControl::KeyIndex::findNum(quint32 num, quint8 under) const
+{
+    if (num >= base && num - base < dense.size()) {
+        TreeNode* n = dense[num - base];
+        if (n && n->m_under == under)
+            return n;
     }
-    const uint h = keyHash(n->m_key);
-    const size_t mask = table.size() - 1;
-    size_t i = h & mask;
-    while (table[i].node)
-        i = (i + 1) & mask;
-    table[i] = Slot{n, h};
-    ++size;
+    return byNum.isEmpty() ? nullptr : byNum.value(packKey(num, under), nullptr);
+}
+
+void TreeControl::KeyIndex::insertStr(TreeNode* n, const QString& key)
+{
+    n->m_flags = quint8((n->m_flags & ~TreeNode::kNoKey) | TreeNode::kStrKey);
+    byStr.insert(key, n);
+    strOf.insert(n, key);
+}
+
+void TreeControl::KeyIndex::insertNum(TreeNode* n, quint32 num, quint8 under)
+{
+    n->m_flags &= quint8(~(TreeNode::kNoKey | TreeNode::kStrKey));
+    n->m_keyNum = num;
+    n->m_under = under;
+    if (num >= base && num - base < dense.size()) {
+        TreeNode*& slot = dense[num - base];
+        if (!slot) {
+            slot = n;
+            ++denseLive;
+            return;
+        }
+    } else if (num >= base && num - base == dense.size()) {
+        dense.push_back(n);
+        ++denseLive;
+        return;
+    } else if (denseLive <= 16) {
+        // A new run starts (keys keep counting across rebuilds): the few
+        // entries of the old one move to the hash.
+        for (TreeNode* d : dense)
+            if (d)
+                byNum.insert(packKey(d->m_keyNum, d->m_under), d);
+        dense.clear();
+        base = num;
+        dense.push_back(n);
+        denseLive = 1;
+        return;
+    }
+    byNum.insert(packKey(num, under), n);
 }
 
 void TreeControl::KeyIndex::erase(TreeNode* n)
 {
-    if (table.empty())
+    if (n->m_flags & TreeNode::kNoKey)
         return;
-    const size_t mask = table.size() - 1;
-    size_t i = keyHash(n->m_key) & mask;
-    while (table[i].node != n) {
-        if (!table[i].node)
-            return;
-        i = (i + 1) & mask;
-    }
-    // Backward-shift deletion keeps probe runs unbroken without tombstones.
-    for (size_t j = i;;) {
-        table[i].node = nullptr;
-        for (;;) {
-            j = (j + 1) & mask;
-            if (!table[j].node) {
-                --size;
-                return;
-            }
-            const size_t k = table[j].hash & mask;
-            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-            if (!stays)
-                break;
+    if (n->m_flags & TreeNode::kStrKey) {
+        byStr.remove(strOf.take(n));
+    } else {
+        const quint32 num = n->m_keyNum;
+        if (num >= base && num - base < dense.size() && dense[num - base] == n) {
+            dense[num - base] = nullptr;
+            if (--denseLive == 0)
+                dense.clear();
+        } else {
+            byNum.remove(packKey(num, n->m_under));
         }
-        table[i] = table[j];
-        i = j;
     }
+    n->m_flags = quint8((n->m_flags & ~TreeNode::kStrKey) | TreeNode::kNoKey);
 }
 
 void TreeControl::KeyIndex::clear()
 {
-    std::vector<Slot>().swap(table);
-    size = 0;
+    std::vector<TreeNode*>().swap(dense);
+    base = 0;
+    denseLive = 0;
+    byNum = {};
+    byStr = {};
+    strOf = {};
 }
 
 // ---- TreeNode ----
 
-void TreeNode::setKey(const QString& k)
+TreeNode::~TreeNode() { std::free(m_kids); }
+
+TreeControl* TreeNode::tree() const
 {
-    if (k == m_key)
-        return;
-    auto& keys = m_tree->m_byKey;
-    if (!k.isEmpty() && keys.find(k))
-        return;
-    if (!m_key.isEmpty())
-        keys.erase(this);
-    m_key = k;
-    if (!m_key.isEmpty())
-        keys.insert(this);
+    return *reinterpret_cast<TreeControl* const*>(reinterpret_cast<uintptr_t>(this) &
+                                                  ~uintptr_t(kChunkBytes - 1));
 }
 
-QString TreeNode::text() const { return m_text; }
+QModelIndex TreeNode::modelIndex() const { return tree()->m_model->indexOf(this); }
+
+QString TreeNode::key() const
+{
+    if (m_flags & kNoKey)
+        return QString();
+    if (m_flags & kStrKey)
+        return tree()->m_keys.strOf.value(this);
+    return QString::number(m_keyNum) + QString(m_under, QLatin1Char('_'));
+}
+
+void TreeNode::setKey(const QString& k)
+{
+    if (k == key())
+        return;
+    auto& keys = tree()->m_keys;
+    if (!k.isEmpty() && keys.find(k))
+        return;
+    keys.erase(this);
+    if (!k.isEmpty())
+        keys.insert(this, k);
+}
 
 void TreeNode::setText(const QString& t)
 {
     m_text = t;
-    touch(this);
+    if (!tree()->m_building)
+        tree()->m_model->changed(this);
 }
 
 void TreeNode::setImage(int i)
 {
-    m_image = i;
-    touch(this);
+    m_image = qint16(i);
+    if (!tree()->m_building)
+        tree()->m_model->changed(this);
+}
+
+TreeNode* TreeNode::next() const
+{
+    return m_row + 1 < m_parent->m_nKids ? m_parent->m_kids[m_row + 1] : nullptr;
 }
 
 bool TreeNode::expanded() const
 {
-    return m_item->treeWidget() ? m_item->isExpanded() : m_wantExpanded;
+    const TreeControl* t = tree();
+    if (t->m_building)
+        return m_flags & kWantExpanded;
+    return t->m_view->isExpanded(modelIndex());
 }
 
 void TreeNode::setExpanded(bool on)
 {
-    if (m_item->treeWidget()) {
-        m_item->setExpanded(on);
+    TreeControl* t = tree();
+    if (t->m_building) {
+        m_flags = quint8(on ? (m_flags | kWantExpanded) : (m_flags & ~kWantExpanded));
         return;
     }
-    if (on && !m_wantExpanded)
-        m_tree->m_pendingExpand.push_back(this);
-    m_wantExpanded = on;
+    t->m_view->setExpanded(modelIndex(), on);
 }
 
 bool TreeNode::selected() const
 {
-    if (m_item->treeWidget())
-        return m_item->isSelected();
-    return m_tree->m_pendingSelect == this;
+    const TreeControl* t = tree();
+    if (t->m_building)
+        return t->m_pendingSelect == this;
+    return t->m_view->selectionModel()->isSelected(modelIndex());
 }
 
 void TreeNode::setSelected(bool on)
 {
-    QTreeWidget* view = m_item->treeWidget();
-    if (!view) {
+    TreeControl* t = tree();
+    if (t->m_building) {
         if (on)
-            m_tree->m_pendingSelect = this;
-        else if (m_tree->m_pendingSelect == this)
-            m_tree->m_pendingSelect = nullptr;
+            t->m_pendingSelect = this;
+        else if (t->m_pendingSelect == this)
+            t->m_pendingSelect = nullptr;
         return;
     }
+    QTreeView* view = t->m_view;
+    const QModelIndex i = modelIndex();
     if (!on) {
-        m_item->setSelected(false);
+        view->selectionModel()->select(i, QItemSelectionModel::Deselect);
         return;
     }
-    // Expand from the top down: each expansion then lays out one level only.
-    std::vector<QTreeWidgetItem*> up;
-    for (QTreeWidgetItem* p = m_item->parent(); p; p = p->parent())
-        up.push_back(p);
-    for (auto it = up.rbegin(); it != up.rend(); ++it)
-        if (!(*it)->isExpanded())
-            (*it)->setExpanded(true);
-    view->setCurrentItem(m_item);
-    m_item->setSelected(true);
+    t->expandAncestors(this);
+    view->setCurrentIndex(i);
+    view->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect);
     if (view->isVisible())
-        view->scrollToItem(m_item);
+        view->scrollTo(i);
 }
-
-TreeNode* TreeNode::parent() const { return nodeOf(m_item->parent()); }
-
-TreeNode* TreeNode::child() const { return nodeOf(m_item->child(0)); }
-
-int TreeNode::children() const { return m_item->childCount(); }
-
-TreeNode* TreeNode::next() const { return m_next; }
-
-TreeNode* TreeNode::previous() const { return m_prev; }
-
-TreeNode* TreeNode::firstSibling() const { return m_tree->firstChildOf(parent()); }
-
-TreeNode* TreeNode::lastSibling() const { return m_tree->lastChildOf(parent()); }
 
 bool TreeNode::setParent(TreeNode* newParent)
 {
-    if (!newParent || newParent->m_tree != m_tree)
+    TreeControl* t = tree();
+    if (!newParent || newParent->tree() != t)
         return false;
-    for (TreeNode* p = newParent; p; p = p->parent())
+    for (const TreeNode* p = newParent; !(p->m_flags & kRoot); p = p->m_parent)
         if (p == this)
             return false;
-    TreeControl* t = m_tree;
-    if (parent() == newParent && !m_prev)
+    if (m_parent == newParent && m_row == 0)
         return true;  // already its first child
-
-    // Taking the item out of the view forgets expansion and selection below it.
-    std::vector<QTreeWidgetItem*> sub;
-    std::vector<TreeNode*> wasExpanded;
-    TreeNode* sel = nullptr;
-    if (m_item->treeWidget()) {
-        collect(m_item, sub);
-        for (QTreeWidgetItem* it : sub) {
-            if (it->isExpanded())
-                wasExpanded.push_back(nodeOf(it));
-            if (it->isSelected())
-                sel = nodeOf(it);
-        }
-    }
-    t->unlink(this);
-    t->link(this, newParent, nullptr, t->firstChildOf(newParent));
-    for (TreeNode* n : wasExpanded)
-        n->setExpanded(true);
-    if (sel)
-        sel->setSelected(true);
+    // A move keeps the view's expansion and selection, which follow the rows.
+    const bool notify = !t->m_building;
+    if (notify)
+        t->m_model->beginMoveRows(t->m_model->indexOf(m_parent), m_row, m_row,
+                                  t->m_model->indexOf(newParent), 0);
+    t->takeKid(this);
+    t->insertKid(newParent, 0, this);
+    if (notify)
+        t->m_model->endMoveRows();
     return true;
 }
 
 // ---- TreeControl ----
 
-TreeControl::TreeControl(QWidget* parent) : QWidget(parent), m_view(new TreeWidget(this))
+TreeControl::TreeControl(QWidget* parent)
+    : QWidget(parent), m_model(new TreeModel(this)), m_view(new TreeViewWidget(this))
 {
+    m_root.m_flags = TreeNode::kRoot | TreeNode::kNoKey;
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
-    m_view->setColumnCount(1);
+    m_view->setModel(m_model);
     m_view->setHeaderHidden(true);
     m_view->setSortingEnabled(false);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -380,129 +457,113 @@ TreeControl::TreeControl(QWidget* parent) : QWidget(parent), m_view(new TreeWidg
     setFont(f);
     m_view->setFont(f);
     m_view->viewport()->setMouseTracking(true);
-    connect(m_view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it, int) {
-        if (TreeNode* n = nodeFor(it))
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (TreeNode* n = nodeFor(i))
             emit nodeClick(n);
     });
 }
 
 TreeControl::~TreeControl()
 {
-    // QTreeWidget deletes its items recursively; take them apart first.
-    clear();
+    delete m_view;  // no view left to ask the model while the nodes go
+    m_view = nullptr;
+    m_keys.clear();
+    freeAll();
 }
 
-TreeNode* TreeControl::firstChildOf(TreeNode* parent) const
+QTreeView* TreeControl::widget() const { return m_view; }
+
+TreeNode* TreeControl::newNode()
 {
-    return parent ? nodeOf(parent->m_item->child(0)) : m_firstRoot;
-}
-
-TreeNode* TreeControl::lastChildOf(TreeNode* parent) const
-{
-    if (!parent)
-        return m_lastRoot;
-    const int n = parent->m_item->childCount();
-    return n ? nodeOf(parent->m_item->child(n - 1)) : nullptr;
-}
-
-static int rowIn(QTreeWidget* view, QTreeWidgetItem* parent, QTreeWidgetItem* it)
-{
-    if (it->treeWidget())
-        return view->indexFromItem(it).row();
-    return parent ? parent->indexOfChild(it) : -1;
-}
-
-void TreeControl::link(TreeNode* n, TreeNode* parent, TreeNode* prev, TreeNode* next)
-{
-    n->m_prev = prev;
-    n->m_next = next;
-    if (prev)
-        prev->m_next = n;
-    else if (!parent)
-        m_firstRoot = n;
-    if (next)
-        next->m_prev = n;
-    else if (!parent)
-        m_lastRoot = n;
-
-    QTreeWidgetItem* it = n->m_item;
-    if (parent) {
-        QTreeWidgetItem* p = parent->m_item;
-        const int row = !next ? p->childCount() : !prev ? 0 : rowIn(m_view, p, next->m_item);
-        p->insertChild(row, it);
-        return;
-    }
-    // Root level. While building, new root-level items wait to be attached
-    // at the end, after the ones already in the view.
-    const bool nextPending = next && !next->m_item->treeWidget();
-    if (m_building && (!next || nextPending)) {
-        if (!next)
-            m_pendingTop.push_back(it);
-        else
-            m_pendingTop.insert(std::find(m_pendingTop.begin(), m_pendingTop.end(), next->m_item), it);
-        return;
-    }
-    const int row = !next ? m_view->topLevelItemCount() : !prev ? 0 : rowIn(m_view, nullptr, next->m_item);
-    m_view->insertTopLevelItem(row, it);
-}
-
-void TreeControl::unlink(TreeNode* n)
-{
-    QTreeWidgetItem* it = n->m_item;
-    QTreeWidgetItem* p = it->parent();
-    if (n->m_prev)
-        n->m_prev->m_next = n->m_next;
-    else if (!p)
-        m_firstRoot = n->m_next;
-    if (n->m_next)
-        n->m_next->m_prev = n->m_prev;
-    else if (!p)
-        m_lastRoot = n->m_prev;
-    n->m_prev = n->m_next = nullptr;
-
-    if (p) {
-        p->takeChild(rowIn(m_view, p, it));
-    } else if (it->treeWidget()) {
-        m_view->takeTopLevelItem(rowIn(m_view, nullptr, it));
+    void* at;
+    if (m_freeList) {
+        at = m_freeList;
+        m_freeList = *reinterpret_cast<TreeNode**>(at);
     } else {
-        auto pos = std::find(m_pendingTop.begin(), m_pendingTop.end(), it);
-        if (pos != m_pendingTop.end())
-            m_pendingTop.erase(pos);
-    }
-}
-
-// Deletes subtrees of items that are in no view, leaves first.
-static void destroyItems(std::vector<QTreeWidgetItem*>& tops)
-{
-    std::vector<QTreeWidgetItem*> all;
-    for (QTreeWidgetItem* top : tops)
-        collect(top, all);
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if ((*it)->childCount()) {
-            const QList<QTreeWidgetItem*> kids = (*it)->takeChildren();
-            qDeleteAll(kids);
+        if (m_bump == m_bumpEnd) {
+            void* c = std::aligned_alloc(kChunkBytes, kChunkBytes);
+            if (!c)
+                throw std::bad_alloc();
+            *static_cast<TreeControl**>(c) = this;
+            m_chunks.push_back(c);
+            m_bump = reinterpret_cast<TreeNode*>(static_cast<char*>(c) + sizeof(TreeNode));
+            m_bumpEnd = m_bump + kPerChunk;
         }
+        at = m_bump++;
     }
-    qDeleteAll(tops);
+    return new (at) TreeNode;
 }
 
-void TreeControl::destroyDetached(QTreeWidgetItem* top)
+void TreeControl::freeNode(TreeNode* n)
 {
-    std::vector<QTreeWidgetItem*> tops{top};
-    destroyItems(tops);
+    n->~TreeNode();
+    *reinterpret_cast<TreeNode**>(static_cast<void*>(n)) = m_freeList;
+    m_freeList = n;
+}
+
+void TreeControl::freeAll()
+{
+    for (TreeNode* n : m_nodes)
+        n->~TreeNode();
+    std::vector<TreeNode*>().swap(m_nodes);
+    for (void* c : m_chunks)
+        std::free(c);
+    std::vector<void*>().swap(m_chunks);
+    m_freeList = m_bump = m_bumpEnd = nullptr;
+    std::free(m_root.m_kids);
+    m_root.m_kids = nullptr;
+    m_root.m_nKids = 0;
+    m_drop = nullptr;
+    m_pendingSelect = nullptr;
+}
+
+void TreeControl::insertKid(TreeNode* parent, int row, TreeNode* n)
+{
+    const int cnt = parent->m_nKids;
+    if ((cnt & (cnt - 1)) == 0) {  // 0 or a power of two: the array is full
+        const size_t cap = cnt ? size_t(cnt) * 2 : 1;
+        void* p = std::realloc(parent->m_kids, cap * sizeof(TreeNode*));
+        if (!p)
+            throw std::bad_alloc();
+        parent->m_kids = static_cast<TreeNode**>(p);
+    }
+    TreeNode** kids = parent->m_kids;
+    if (row < cnt) {
+        std::memmove(kids + row + 1, kids + row, size_t(cnt - row) * sizeof(TreeNode*));
+        for (int i = row + 1; i <= cnt; ++i)
+            kids[i]->m_row = i;
+    }
+    kids[row] = n;
+    n->m_row = row;
+    n->m_parent = parent;
+    parent->m_nKids = cnt + 1;
+}
+
+void TreeControl::takeKid(TreeNode* n)
+{
+    TreeNode* parent = n->m_parent;
+    const int row = n->m_row;
+    const int cnt = --parent->m_nKids;
+    TreeNode** kids = parent->m_kids;
+    if (row < cnt) {
+        std::memmove(kids + row, kids + row + 1, size_t(cnt - row) * sizeof(TreeNode*));
+        for (int i = row; i < cnt; ++i)
+            kids[i]->m_row = i;
+    }
+    if (cnt == 0) {
+        std::free(kids);
+        parent->m_kids = nullptr;
+    }
+    n->m_parent = nullptr;
 }
 
 void TreeControl::forget(TreeNode* n)
 {
-    if (!n->m_key.isEmpty())
-        m_byKey.erase(n);
+    m_keys.erase(n);
     if (m_drop == n)
         m_drop = nullptr;
     if (m_pendingSelect == n)
         m_pendingSelect = nullptr;
-    if (n->m_wantExpanded)
-        m_pendingExpand.erase(std::remove(m_pendingExpand.begin(), m_pendingExpand.end(), n),
-                              m_pendingExpand.end());
 }
 
 // Closes the gaps left by removed nodes (index 0) from position `from` on.
@@ -520,58 +581,93 @@ void TreeControl::renumber(int from)
     m_nodes.resize(j);
 }
 
+void TreeControl::expandAncestors(TreeNode* n)
+{
+    std::vector<QModelIndex> closed;
+    for (TreeNode* p = n->parent(); p; p = p->parent()) {
+        const QModelIndex i = m_model->indexOf(p);
+        if (!m_view->isExpanded(i))
+            closed.push_back(i);
+    }
+    // Top down, so that each expansion lays out one level: a single deferred
+    // layout would recurse once per level of the chain.
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it)
+        m_view->setExpanded(*it, true);
+}
+
 TreeNode* TreeControl::add(TreeNode* relative, Relationship rel, const QString& key,
                            const QString& text, int image, int selectedImage)
 {
-    if (relative && relative->m_tree != this)
+    if (relative && relative->tree() != this)
         return nullptr;
-    if (!key.isEmpty() && m_byKey.find(key))
+    quint32 num = 0;
+    quint8 under = 0;
+    const bool numeric = parseKey(key, num, under);
+    if (numeric ? m_keys.findNum(num, under) != nullptr : !key.isEmpty() && m_keys.byStr.contains(key))
         return nullptr;
-    TreeNode* parent = nullptr;
-    TreeNode* prev = nullptr;
-    TreeNode* next = nullptr;
-    if (!relative) {
-        prev = m_lastRoot;
-    } else {
+    TreeNode* parent = &m_root;
+    int row = m_root.m_nKids;
+    if (relative) {
         switch (rel) {
         case tvwChild:
             parent = relative;
-            prev = lastChildOf(relative);
+            row = relative->m_nKids;
             break;
         case tvwNext:
-            parent = relative->parent();
-            prev = relative;
-            next = relative->m_next;
+            parent = relative->m_parent;
+            row = relative->m_row + 1;
             break;
         case tvwPrevious:
-            parent = relative->parent();
-            prev = relative->m_prev;
-            next = relative;
+            parent = relative->m_parent;
+            row = relative->m_row;
             break;
         case tvwFirst:
-            parent = relative->parent();
-            next = firstChildOf(parent);
+            parent = relative->m_parent;
+            row = 0;
             break;
         case tvwLast:
-            parent = relative->parent();
-            prev = lastChildOf(parent);
+            parent = relative->m_parent;
+            row = parent->m_nKids;
             break;
         default:
             return nullptr;
         }
     }
-    auto* item = new TreeItem;
-    TreeNode* n = &item->node;
-    n->m_tree = this;
-    n->m_key = key;
+    TreeNode* n = place(parent, row, text, image, selectedImage);
+    if (numeric)
+        m_keys.insertNum(n, num, under);
+    else if (!key.isEmpty())
+        m_keys.insertStr(n, key);
+    return n;
+}
+
+TreeNode* TreeControl::appendChild(TreeNode* parent, quint32 keyNumber, const QString& text, int image)
+{
+    if (!parent)
+        parent = &m_root;
+    else if (parent->tree() != this)
+        return nullptr;
+    if (m_keys.findNum(keyNumber, 1))
+        return nullptr;
+    TreeNode* n = place(parent, parent->m_nKids, text, image, image);
+    m_keys.insertNum(n, keyNumber, 1);
+    return n;
+}
+
+TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int image, int selectedImage)
+{
+    TreeNode* n = newNode();
     n->m_text = text;
-    n->m_image = image;
-    n->m_selImage = selectedImage;
-    link(n, parent, prev, next);
+    n->m_image = qint16(image);
+    n->m_selImage = qint16(selectedImage);
+    const bool notify = !m_building;
+    if (notify)
+        m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    insertKid(parent, row, n);
     m_nodes.push_back(n);
     n->m_index = int(m_nodes.size());
-    if (!key.isEmpty())
-        m_byKey.insert(n);
+    if (notify)
+        m_model->endInsertRows();
     return n;
 }
 
@@ -593,48 +689,50 @@ bool TreeControl::remove(const QString& key) { return remove(item(key)); }
 
 bool TreeControl::remove(TreeNode* node)
 {
-    if (!node || node->m_tree != this)
+    if (!node || node->tree() != this)
         return false;
-    std::vector<QTreeWidgetItem*> sub;
-    collect(node->m_item, sub);
-    unlink(node);  // one view update for the whole subtree
+    std::vector<TreeNode*> sub{node};  // every parent before its children
+    for (size_t i = 0; i < sub.size(); ++i) {
+        const TreeNode* s = sub[i];
+        sub.insert(sub.end(), s->m_kids, s->m_kids + s->m_nKids);
+    }
+    const bool notify = !m_building;
+    if (notify) {
+        // Expanded rows below are persistent indexes, which the model checks
+        // one by one, each up to its top, on every removal: drop them first.
+        // Top down, only the first collapse has rows to take off the view.
+        for (TreeNode* n : sub) {
+            const QModelIndex i = m_model->indexOf(n);
+            if (n->m_nKids && m_view->isExpanded(i))
+                m_view->collapse(i);
+        }
+        m_model->beginRemoveRows(m_model->indexOf(node->m_parent), node->m_row, node->m_row);
+    }
+    takeKid(node);
     int from = node->m_index - 1;
-    for (QTreeWidgetItem* it : sub) {
-        TreeNode* n = nodeOf(it);
+    for (TreeNode* n : sub) {
         forget(n);
         from = std::min(from, n->m_index - 1);
         n->m_index = 0;
     }
     renumber(from);
-    destroyDetached(node->m_item);  // deletes the nodes with their items
+    if (notify)
+        m_model->endRemoveRows();
+    for (TreeNode* n : sub)
+        freeNode(n);
     return true;
 }
 
 void TreeControl::clear()
 {
     endDrag();
-    // No expanded indexes left for the model to walk while rows go.
-    m_view->collapseAll();
-    std::vector<QTreeWidgetItem*> loose;
-    const int tops = m_view->topLevelItemCount();
-    for (int i = 0; i < tops; ++i) {
-        QTreeWidgetItem* top = m_view->topLevelItem(i);
-        if (top->childCount()) {
-            const QList<QTreeWidgetItem*> kids = top->takeChildren();
-            loose.insert(loose.end(), kids.begin(), kids.end());
-        }
-    }
-    m_view->clear();  // top-level items, childless by now
-    loose.insert(loose.end(), m_pendingTop.begin(), m_pendingTop.end());
-    m_pendingTop.clear();
-    destroyItems(loose);
-    m_nodes.clear();
-    m_nodes.shrink_to_fit();
-    m_byKey.clear();
-    m_pendingExpand.clear();
-    m_pendingSelect = nullptr;
-    m_drop = nullptr;
-    m_firstRoot = m_lastRoot = nullptr;
+    const bool notify = !m_building;
+    if (notify)
+        m_model->beginResetModel();
+    m_keys.clear();
+    freeAll();
+    if (notify)
+        m_model->endResetModel();
 }
 
 TreeNode* TreeControl::item(int index) const
@@ -648,52 +746,56 @@ TreeNode* TreeControl::item(const QString& key) const
 {
     if (key.isEmpty())
         return nullptr;
-    return m_byKey.find(key);
+    return m_keys.find(key);
 }
 
 TreeNode* TreeControl::selectedItem() const
 {
-    if (m_pendingSelect)
+    if (m_building)
         return m_pendingSelect;
-    const QList<QTreeWidgetItem*> sel = m_view->selectedItems();
+    const QModelIndexList sel = m_view->selectionModel()->selectedIndexes();
     return sel.isEmpty() ? nullptr : nodeFor(sel.first());
 }
 
 void TreeControl::setSelectedItem(TreeNode* n)
 {
-    if (n && n->m_tree == this) {
+    if (n && n->tree() == this) {
         n->setSelected(true);
     } else if (!n) {
         m_pendingSelect = nullptr;
-        m_view->clearSelection();
+        if (!m_building)
+            m_view->clearSelection();
     }
 }
 
-TreeNode* TreeControl::nodeFor(QTreeWidgetItem* it) const
+TreeNode* TreeControl::nodeFor(const QModelIndex& index) const
 {
-    if (!it || it->type() != kItemType)
+    if (!index.isValid() || index.model() != m_model)
         return nullptr;
-    TreeNode* n = &static_cast<TreeItem*>(it)->node;
-    return n->m_tree == this ? n : nullptr;
+    return static_cast<TreeNode*>(index.internalPointer());
 }
 
-TreeNode* TreeControl::hitTest(int x, int y) const { return nodeFor(m_view->itemAt(x, y)); }
+TreeNode* TreeControl::hitTest(int x, int y) const { return nodeFor(m_view->indexAt(QPoint(x, y))); }
 
 void TreeControl::setDropHighlight(TreeNode* n)
 {
-    if (n && n->m_tree != this)
+    if (n && n->tree() != this)
         n = nullptr;
     if (n == m_drop)
         return;
     TreeNode* old = m_drop;
     m_drop = n;
-    touch(old);
-    touch(n);
+    if (m_building)
+        return;
+    if (old)
+        m_model->changed(old);
+    if (n)
+        m_model->changed(n);
 }
 
 QPixmap TreeControl::createDragImage(TreeNode* n) const
 {
-    if (!n || n->m_tree != this)
+    if (!n || n->tree() != this)
         return {};
     const QFontMetrics fm(m_view->font());
     const QString label = fm.elidedText(n->m_text.left(512).simplified(), Qt::ElideRight, 300);
@@ -718,25 +820,39 @@ void TreeControl::setImages(const std::vector<QIcon>& icons)
     m_view->viewport()->update();
 }
 
-void TreeControl::beginBuild() { ++m_building; }
+void TreeControl::beginBuild()
+{
+    if (m_building > 0) {
+        ++m_building;
+        return;
+    }
+    // The reset makes the view forget expansion and selection; the nodes
+    // hold them until the end.
+    if (!m_nodes.empty()) {
+        for (TreeNode* n : m_nodes)
+            if (m_view->isExpanded(m_model->indexOf(n)))
+                n->m_flags |= TreeNode::kWantExpanded;
+        m_pendingSelect = selectedItem();
+    }
+    ++m_building;
+    m_model->beginResetModel();
+}
 
 void TreeControl::endBuild()
 {
     if (m_building == 0 || --m_building > 0)
         return;
-    if (!m_pendingTop.empty()) {
-        const QList<QTreeWidgetItem*> tops(m_pendingTop.begin(), m_pendingTop.end());
-        m_pendingTop.clear();
-        m_view->addTopLevelItems(tops);  // one insertion for the whole build
-    }
-    const std::vector<TreeNode*> expand = std::move(m_pendingExpand);
-    m_pendingExpand.clear();
-    for (TreeNode* n : expand) {
-        if (n->m_wantExpanded) {
-            n->m_wantExpanded = false;
-            if (n->m_item->treeWidget())
-                n->m_item->setExpanded(true);
+    m_model->endResetModel();
+    bool deferred = false;
+    for (TreeNode* n : m_nodes) {
+        if (!(n->m_flags & TreeNode::kWantExpanded))
+            continue;
+        n->m_flags &= quint8(~TreeNode::kWantExpanded);
+        if (!deferred) {
+            m_view->deferLayout();
+            deferred = true;
         }
+        m_view->setExpanded(m_model->indexOf(n), true);
     }
     if (TreeNode* s = m_pendingSelect) {
         m_pendingSelect = nullptr;

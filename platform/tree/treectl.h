@@ -1,5 +1,6 @@
-// Tree control over QTreeWidget: keyed nodes, a 1-based node collection,
-// relative insertion, re-parenting, hit testing and drag support.
+// Tree control: keyed nodes, a 1-based node collection, relative insertion,
+// re-parenting, hit testing and drag support, shown by a QTreeView over a
+// model whose rows are the nodes themselves.
 #pragma once
 
 #include <QHash>
@@ -8,64 +9,73 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 class QMouseEvent;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace qv::tree {
 
 enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
 
 class TreeControl;
-class TreeItem;
-class TreeWidget;
+class TreeModel;
+class TreeViewWidget;
 
+// One node: 64 bytes, kept in chunks owned by its control; a pointer to it
+// stays valid until the node is removed.
 class TreeNode {
 public:
-    QString key() const { return m_key; }
-    void setKey(const QString& k);  // false-free: a duplicate key is refused (keeps old)
-    QString text() const;
+    QString key() const;
+    void setKey(const QString& k);  // a duplicate key is refused (keeps old)
+    QString text() const { return m_text; }
     void setText(const QString& t);
     int image() const { return m_image; }
     void setImage(int i);
     int selectedImage() const { return m_selImage; }
-    void setSelectedImage(int i) { m_selImage = i; }
+    void setSelectedImage(int i) { m_selImage = qint16(i); }
     bool expanded() const;
     void setExpanded(bool on);
     bool selected() const;
     void setSelected(bool on);  // true also expands collapsed ancestors
     int index() const { return m_index; }  // 1-based place in the collection
 
-    TreeNode* parent() const;
-    TreeNode* child() const;  // first child
-    int children() const;
+    TreeNode* parent() const { return (m_parent->m_flags & kRoot) ? nullptr : m_parent; }
+    TreeNode* child() const { return m_nKids ? m_kids[0] : nullptr; }  // first child
+    int children() const { return m_nKids; }
     TreeNode* next() const;
-    TreeNode* previous() const;
-    TreeNode* firstSibling() const;
-    TreeNode* lastSibling() const;
+    TreeNode* previous() const { return m_row > 0 ? m_parent->m_kids[m_row - 1] : nullptr; }
+    TreeNode* firstSibling() const { return m_parent->m_kids[0]; }
+    TreeNode* lastSibling() const { return m_parent->m_kids[m_parent->m_nKids - 1]; }
     // Moves this node with its subtree to be newParent's first child;
     // false when newParent is this node or lies below it.
     bool setParent(TreeNode* newParent);
 
-    QTreeWidgetItem* item() const { return m_item; }
-    TreeControl* tree() const { return m_tree; }
+    QModelIndex modelIndex() const;  // the node's row in widget()'s model
+    TreeControl* tree() const;
 
 private:
     friend class TreeControl;
-    friend class TreeItem;
+    friend class TreeModel;
+    enum : quint8 { kNoKey = 1, kStrKey = 2, kWantExpanded = 4, kRoot = 8 };
     TreeNode() = default;
-    TreeControl* m_tree = nullptr;
-    QTreeWidgetItem* m_item = nullptr;
-    QString m_key;
+    ~TreeNode();
+    TreeNode(const TreeNode&) = delete;
+    TreeNode& operator=(const TreeNode&) = delete;
+
+    TreeNode* m_parent = nullptr;  // the control's hidden root for the top level
+    TreeNode** m_kids = nullptr;   // children in order, capacity a power of two
     QString m_text;
-    TreeNode* m_prev = nullptr;  // siblings, for O(1) navigation
-    TreeNode* m_next = nullptr;
-    int m_image = 0;
-    int m_selImage = 0;
+    int m_nKids = 0;
+    int m_row = 0;  // place among the siblings
     int m_index = 0;
-    bool m_wantExpanded = false;  // expansion asked for while detached
+    quint32 m_keyNum = 0;  // key "<m_keyNum><m_under underscores>" unless kStrKey/kNoKey
+    qint16 m_image = 0;
+    qint16 m_selImage = 0;
+    quint8 m_under = 0;
+    quint8 m_flags = kNoKey;
 };
 
 class TreeControl : public QWidget {
@@ -74,7 +84,7 @@ public:
     explicit TreeControl(QWidget* parent = nullptr);
     ~TreeControl() override;
 
-    QTreeWidget* widget() const { return m_view; }
+    QTreeView* widget() const;
 
     // relative: nullptr for the end of the root level. Returns nullptr when the
     // key is taken or the relative is unknown.
@@ -82,16 +92,20 @@ public:
                   const QString& text, int image, int selectedImage);
     TreeNode* add(const QString& relativeKey, Relationship rel, const QString& key,
                   const QString& text, int image, int selectedImage);
+    // The builder's add: the node keyed "<keyNumber>_" becomes the last child
+    // of parent (of the root level when null), with image as both images.
+    // nullptr when the key is taken.
+    TreeNode* appendChild(TreeNode* parent, quint32 keyNumber, const QString& text, int image);
     bool remove(int index);
     bool remove(const QString& key);
     bool remove(TreeNode* node);
     void clear();
     int count() const { return int(m_nodes.size()); }
-    TreeNode* item(int index) const;         // 1-based; nullptr outside 1..count
+    TreeNode* item(int index) const;           // 1-based; nullptr outside 1..count
     TreeNode* item(const QString& key) const;  // by key
     TreeNode* selectedItem() const;
     void setSelectedItem(TreeNode* n);
-    TreeNode* nodeFor(QTreeWidgetItem* it) const;
+    TreeNode* nodeFor(const QModelIndex& index) const;
 
     TreeNode* hitTest(int x, int y) const;
     TreeNode* dropHighlight() const { return m_drop; }
@@ -101,8 +115,8 @@ public:
     // Kind images 1..N; index 0 shows no image.
     void setImages(const std::vector<QIcon>& icons);
 
-    // Batch building: nodes added between begin and end are attached to the
-    // view once, at end, without one view update per node.
+    // Batch building: between begin and end the view sees nothing; at end it
+    // takes the whole tree in one model reset.
     void beginBuild();
     void endBuild();
 
@@ -126,43 +140,53 @@ protected:
 
 private:
     friend class TreeNode;
-    friend class TreeItem;
-    friend class TreeWidget;
+    friend class TreeModel;
+    friend class TreeViewWidget;
+
+    // Keys "<number><underscores>" cost no string; a run of consecutive
+    // numbers is looked up by position, the rest by hash.
+    struct KeyIndex {
+        std::vector<TreeNode*> dense;  // dense[i]: the key number base + i
+        quint32 base = 0;
+        size_t denseLive = 0;
+        QHash<quint64, TreeNode*> byNum;
+        QHash<QString, TreeNode*> byStr;
+        QHash<const TreeNode*, QString> strOf;
+        TreeNode* find(const QString& key) const;
+        void insert(TreeNode* n, const QString& key);  // key new and not empty
+        TreeNode* findNum(quint32 num, quint8 under) const;
+        void insertNum(TreeNode* n, quint32 num, quint8 under);
+        void insertStr(TreeNode* n, const QString& key);
+        void erase(TreeNode* n);
+        void clear();
+    };
+
+    TreeNode* place(TreeNode* parent, int row, const QString& text, int image, int selectedImage);
+    TreeNode* newNode();
+    void freeNode(TreeNode* n);
+    void freeAll();
+    void insertKid(TreeNode* parent, int row, TreeNode* n);
+    void takeKid(TreeNode* n);
     void renumber(int from);
     void forget(TreeNode* n);
-    TreeNode* firstChildOf(TreeNode* parent) const;
-    TreeNode* lastChildOf(TreeNode* parent) const;
-    void link(TreeNode* n, TreeNode* parent, TreeNode* prev, TreeNode* next);
-    void unlink(TreeNode* n);
-    void destroyDetached(QTreeWidgetItem* top);
+    void expandAncestors(TreeNode* n);
     void endDrag();
     void viewMousePress(QMouseEvent* e);
     bool viewMouseMove(QMouseEvent* e);
     bool viewMouseRelease(QMouseEvent* e);
-    QTreeWidget* m_view;
+
+    TreeModel* m_model;
+    TreeViewWidget* m_view;
+    TreeNode m_root;                 // hidden parent of the top level
     std::vector<TreeNode*> m_nodes;  // collection order
-    // Nodes by key: open addressing over node pointers, so a key costs one
-    // slot and no copy of its string.
-    struct KeyIndex {
-        struct Slot {
-            TreeNode* node;
-            uint hash;
-        };
-        std::vector<Slot> table;
-        size_t size = 0;
-        TreeNode* find(const QString& key) const;
-        void insert(TreeNode* n);  // n's key must be new and not empty
-        void erase(TreeNode* n);
-        void clear();
-    };
-    KeyIndex m_byKey;
+    KeyIndex m_keys;
+    std::vector<void*> m_chunks;
+    TreeNode* m_freeList = nullptr;
+    TreeNode* m_bump = nullptr;
+    TreeNode* m_bumpEnd = nullptr;
     std::vector<QIcon> m_icons;
     TreeNode* m_drop = nullptr;
-    TreeNode* m_firstRoot = nullptr;
-    TreeNode* m_lastRoot = nullptr;
     int m_building = 0;
-    std::vector<QTreeWidgetItem*> m_pendingTop;  // root-level items not yet in the view
-    std::vector<TreeNode*> m_pendingExpand;
     TreeNode* m_pendingSelect = nullptr;
     QPixmap m_dragIcon;
     bool m_dragging = false;

@@ -5,7 +5,7 @@
 #include <QAbstractItemModel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "platform/tree/treectl.h"
 
@@ -14,7 +14,7 @@ using namespace qv::tree;
 namespace {
 
 // Keys of the children of `parent` (root level when null), read twice: through
-// the node links and through the view's own items. Both must agree.
+// the node links and through the view's model. Both must agree.
 QStringList order(TreeControl& t, TreeNode* parent)
 {
     QStringList viaNodes;
@@ -22,12 +22,13 @@ QStringList order(TreeControl& t, TreeNode* parent)
          n = n->next())
         viaNodes << n->key();
     QStringList viaView;
-    if (parent) {
-        for (int i = 0; i < parent->item()->childCount(); ++i)
-            viaView << t.nodeFor(parent->item()->child(i))->key();
-    } else {
-        for (int i = 0; i < t.widget()->topLevelItemCount(); ++i)
-            viaView << t.nodeFor(t.widget()->topLevelItem(i))->key();
+    const QAbstractItemModel* m = t.widget()->model();
+    const QModelIndex p = parent ? parent->modelIndex() : QModelIndex();
+    for (int i = 0; i < m->rowCount(p); ++i) {
+        const QModelIndex c = m->index(i, 0, p);
+        EXPECT_EQ(m->parent(c), p) << "row " << i;
+        EXPECT_EQ(t.nodeFor(c)->modelIndex(), c) << "row " << i;
+        viaView << t.nodeFor(c)->key();
     }
     EXPECT_EQ(viaNodes, viaView) << "node links and view disagree";
     return viaNodes;
@@ -98,6 +99,31 @@ TEST_F(TreeCtl, RelationshipsPlaceNodesAndIndexIsCount)
     }
 }
 
+TEST_F(TreeCtl, AppendChildIsAddOfTheLastChild)
+{
+    TreeNode* b = t.item("b");
+    TreeNode* n = t.appendChild(root, 7, "seven", 3);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->key(), "7_");
+    EXPECT_EQ(t.item("7_"), n);
+    EXPECT_EQ(n->text(), "seven");
+    EXPECT_EQ(n->image(), 3);
+    EXPECT_EQ(n->selectedImage(), 3);
+    EXPECT_EQ(n->index(), 5);
+    EXPECT_EQ(order(t, root), (QStringList{"a", "b", "c", "7_"}));
+    ASSERT_NE(t.appendChild(b, 8, "eight", 1), nullptr);
+    EXPECT_EQ(order(t, b), (QStringList{"8_"}));
+    ASSERT_NE(t.appendChild(nullptr, 9, "top", 1), nullptr);
+    EXPECT_EQ(order(t, nullptr), (QStringList{"r", "9_"}));
+    EXPECT_EQ(t.appendChild(root, 7, "dup", 1), nullptr) << "a taken key is refused";
+    ASSERT_NE(t.add(root, tvwChild, "10_", "ten", 1, 1), nullptr);
+    EXPECT_EQ(t.appendChild(root, 10, "dup", 1), nullptr) << "also one taken through add";
+    TreeControl other;
+    EXPECT_EQ(other.appendChild(root, 11, "foreign", 1), nullptr);
+    EXPECT_EQ(t.count(), 8);
+    expectIndexesDense(t);
+}
+
 TEST_F(TreeCtl, RootLevelAndRelativeErrors)
 {
     TreeNode* second = t.add(nullptr, tvwChild, "s", "second", 1, 1);
@@ -143,6 +169,43 @@ TEST_F(TreeCtl, KeysAreUnique)
         ASSERT_EQ(t.item(QString::number(i) + "_") != nullptr, i % 2 == 1) << i;
 }
 
+TEST_F(TreeCtl, KeysOfEveryFormKeepTheirText)
+{
+    // "<number>_" keys are held as numbers; near misses must stay distinct keys.
+    const QStringList keys{"5_", "5__", "05_", "0_", "5", "_", "12a_", "7_x", "x7_", "4294967295_",
+                           "4294967296_", "99999999999999999999_", QString("6") + QString(300, '_')};
+    std::vector<TreeNode*> nodes;
+    for (const QString& k : keys) {
+        nodes.push_back(t.add(root, tvwChild, k, k, 1, 1));
+        ASSERT_NE(nodes.back(), nullptr) << k.toStdString();
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i]->key(), keys[int(i)]);
+        EXPECT_EQ(t.item(keys[int(i)]), nodes[i]) << keys[int(i)].toStdString();
+        EXPECT_EQ(t.add(root, tvwChild, keys[int(i)], "dup", 1, 1), nullptr) << keys[int(i)].toStdString();
+    }
+    for (const char* absent : {"6_", "5___", "005_", "0__", "4294967294_"})
+        EXPECT_EQ(t.item(absent), nullptr) << absent;
+
+    // Key numbers go on counting after a clear: a run that starts elsewhere.
+    t.clear();
+    ASSERT_NE(t.add(nullptr, tvwLast, "1_", "root", 1, 1), nullptr);
+    for (int i = 400001; i <= 401000; ++i)
+        ASSERT_NE(t.add(t.item(1), tvwChild, QString::number(i) + "_", "n", 1, 1), nullptr);
+    ASSERT_NE(t.add(t.item(1), tvwChild, "2_", "back", 1, 1), nullptr);
+    ASSERT_NE(t.add(t.item(1), tvwChild, "500000_", "far", 1, 1), nullptr);
+    EXPECT_TRUE(t.remove("400500_"));
+    EXPECT_EQ(t.item("400500_"), nullptr);
+    ASSERT_NE(t.add(t.item(1), tvwChild, "400500__", "two", 1, 1), nullptr);
+    ASSERT_NE(t.add(t.item(1), tvwChild, "400500_", "again", 1, 1), nullptr);
+    EXPECT_EQ(t.item("400500_")->text(), "again");
+    EXPECT_EQ(t.item("400500__")->text(), "two");
+    for (const char* k : {"1_", "2_", "400001_", "401000_", "500000_"})
+        ASSERT_NE(t.item(k), nullptr) << k;
+    for (int i = 1; i <= t.count(); ++i)
+        EXPECT_EQ(t.item(t.item(i)->key()), t.item(i)) << i;
+}
+
 TEST_F(TreeCtl, RemoveTakesSubtreeAndRenumbers)
 {
     // r(1) a(2) b(3) c(4); below a: a1(5) a2(6); below a1: a11(7); then d(8) at root level of r.
@@ -171,7 +234,7 @@ TEST_F(TreeCtl, RemoveTakesSubtreeAndRenumbers)
     EXPECT_EQ(t.count(), 2);
     t.clear();
     EXPECT_EQ(t.count(), 0);
-    EXPECT_EQ(t.widget()->topLevelItemCount(), 0);
+    EXPECT_EQ(t.widget()->model()->rowCount(), 0);
     EXPECT_EQ(t.item("r"), nullptr);
     ASSERT_NE(t.add(nullptr, tvwLast, "r", "again", 1, 1), nullptr);
     EXPECT_EQ(t.item(1)->index(), 1);
@@ -200,14 +263,22 @@ TEST_F(TreeCtl, Navigation)
 
 TEST_F(TreeCtl, SetParentMovesBranchToFirstChild)
 {
+    t.show();
     TreeNode* a = t.item("a");
     TreeNode* c = t.item("c");
     TreeNode* c1 = t.add(c, tvwChild, "c1", "c1", 1, 1);
     t.add(c1, tvwChild, "c11", "c11", 1, 1);
     t.add(a, tvwChild, "a1", "a1", 1, 1);
     c->setExpanded(true);
+    c1->setSelected(true);
+    a->setExpanded(true);
 
     EXPECT_TRUE(c->setParent(a));
+    EXPECT_TRUE(c1->selected()) << "selection survives the move";
+    for (TreeNode* n : {a, c, c1, t.item("a1"), t.item("b")}) {
+        const QPoint at = t.widget()->visualRect(n->modelIndex()).center();
+        EXPECT_EQ(t.hitTest(at.x(), at.y()), n) << "the view shows " << n->key().toStdString();
+    }
     EXPECT_EQ(order(t, root), (QStringList{"a", "b"}));
     EXPECT_EQ(order(t, a), (QStringList{"c", "a1"}));
     EXPECT_EQ(order(t, c), (QStringList{"c1"}));
@@ -256,6 +327,27 @@ TEST_F(TreeCtl, SelectionAndExpansion)
     EXPECT_EQ(t.selectedItem(), nullptr);
 }
 
+TEST_F(TreeCtl, SelectingADeepNodeOpensItsPath)
+{
+    t.show();
+    std::vector<TreeNode*> chain{t.item("b")};
+    for (int i = 0; i < 300; ++i)
+        chain.push_back(t.add(chain.back(), tvwChild, QString(), "d", 1, 1));
+    t.item("a")->setExpanded(true);
+    chain.back()->setSelected(true);
+    EXPECT_EQ(t.selectedItem(), chain.back());
+    EXPECT_TRUE(root->expanded());
+    EXPECT_TRUE(t.item("a")->expanded()) << "other branches keep their state";
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        ASSERT_TRUE(chain[i]->expanded()) << "level " << i;
+    EXPECT_FALSE(chain.back()->expanded());
+    // Scrolled to its row (the indentation may still lie beyond the right edge).
+    const QRect r = t.widget()->visualRect(chain.back()->modelIndex());
+    ASSERT_GT(r.height(), 0);
+    EXPECT_GE(r.top(), 0);
+    EXPECT_LE(r.bottom(), t.widget()->viewport()->height());
+}
+
 TEST_F(TreeCtl, LabelsImagesAndLook)
 {
     t.show();
@@ -263,9 +355,8 @@ TEST_F(TreeCtl, LabelsImagesAndLook)
     TreeNode* a = t.item("a");
     a->setText("relabelled");
     a->setImage(3);
-    const QModelIndex ia = t.widget()->indexFromItem(a->item());
+    const QModelIndex ia = a->modelIndex();
     EXPECT_EQ(m->data(ia, Qt::DisplayRole).toString(), "relabelled");
-    EXPECT_EQ(a->item()->text(0), "relabelled");
     const QIcon icon = m->data(ia, Qt::DecorationRole).value<QIcon>();
     EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
     a->setImage(0);
@@ -296,12 +387,23 @@ TEST_F(TreeCtl, LabelsImagesAndLook)
     EXPECT_TRUE(t.createDragImage(nullptr).isNull());
 }
 
-TEST(TreeCtlBuild, DetachedBuildAttachesOnce)
+TEST(TreeCtlBuild, BuildReachesTheViewInOneReset)
 {
     TreeControl t;
-    t.add(nullptr, tvwLast, "old", "kept", 1, 1);
-    QSignalSpy inserted(t.widget()->model(), &QAbstractItemModel::rowsInserted);
+    TreeNode* old = t.add(nullptr, tvwLast, "old", "kept", 1, 1);
+    TreeNode* oldKid = t.add(old, tvwChild, "oldKid", "kept", 1, 1);
+    old->setExpanded(true);
+    oldKid->setSelected(true);
+    QAbstractItemModel* m = t.widget()->model();
+    QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(m, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    QSignalSpy resetting(m, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(m, &QAbstractItemModel::modelReset);
     t.beginBuild();
+    EXPECT_TRUE(old->expanded()) << "state kept while the view is reset";
+    EXPECT_EQ(t.selectedItem(), oldKid);
+    t.beginBuild();  // nested: only the outer pair counts
     TreeNode* r = t.add(nullptr, tvwLast, "1_", "root", 1, 1);
     r->setSelected(true);
     TreeNode* cur = r;
@@ -311,19 +413,32 @@ TEST(TreeCtlBuild, DetachedBuildAttachesOnce)
             cur = t.add(cur, tvwChild, QString(), "deep", 1, 1);
         if (i == 10)
             n->setExpanded(true);
+        if (i == 20)
+            n->setText("relabelled");
     }
-    EXPECT_EQ(t.widget()->topLevelItemCount(), 1) << "nothing attached during the build";
+    t.endBuild();
+    EXPECT_EQ(reset.count(), 0) << "the view sees nothing before the outer end";
     EXPECT_EQ(t.item("1_")->parent(), nullptr);
     EXPECT_EQ(t.item("5_")->parent(), r);
     EXPECT_EQ(t.selectedItem(), r);
-    EXPECT_TRUE(t.remove("7_")) << "removal works on detached nodes";
-    t.endBuild();
-    EXPECT_EQ(inserted.count(), 1) << "one insertion for the whole build";
-    EXPECT_EQ(order(t, nullptr), (QStringList{"old", "1_"}));
-    EXPECT_EQ(r->children(), 200);
-    EXPECT_TRUE(r->selected());
+    EXPECT_FALSE(oldKid->selected());
     EXPECT_TRUE(t.item("12_")->expanded());
-    EXPECT_EQ(t.item("12_")->item()->treeWidget(), t.widget());
+    EXPECT_TRUE(t.remove("7_")) << "removal works during the build";
+    EXPECT_TRUE(t.item("30_")->setParent(t.item("2_")));
+    t.endBuild();
+    EXPECT_EQ(resetting.count(), 1);
+    EXPECT_EQ(reset.count(), 1) << "one reset for the whole build";
+    EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0) << "no signal per node";
+    EXPECT_EQ(order(t, nullptr), (QStringList{"old", "1_"}));
+    EXPECT_EQ(order(t, t.item("2_")), (QStringList{"30_"}));
+    EXPECT_EQ(r->children(), 199);
+    EXPECT_TRUE(r->selected());
+    EXPECT_EQ(t.selectedItem(), r);
+    EXPECT_TRUE(t.item("12_")->expanded());
+    EXPECT_TRUE(t.widget()->isExpanded(t.item("12_")->modelIndex()));
+    EXPECT_TRUE(old->expanded()) << "expansion from before the build survives it";
+    EXPECT_FALSE(t.item("13_")->expanded());
+    EXPECT_EQ(t.item("22_")->text(), "relabelled");
     expectIndexesDense(t);
 }
 
@@ -356,7 +471,7 @@ TEST_F(TreeCtl, MouseKeyAndClickEvents)
     root->setExpanded(true);
     QWidget* vp = t.widget()->viewport();
     TreeNode* b = t.item("b");
-    const QPoint pb = t.widget()->visualItemRect(b->item()).center();
+    const QPoint pb = t.widget()->visualRect(b->modelIndex()).center();
     EXPECT_EQ(t.hitTest(pb.x(), pb.y()), b);
     EXPECT_EQ(t.hitTest(pb.x(), vp->height() - 2), nullptr) << "empty space";
 
@@ -400,8 +515,8 @@ TEST_F(TreeCtl, DragWithinTheTree)
     QWidget* vp = t.widget()->viewport();
     TreeNode* a = t.item("a");
     TreeNode* c = t.item("c");
-    const QPoint pa = t.widget()->visualItemRect(a->item()).center();
-    const QPoint pc = t.widget()->visualItemRect(c->item()).center();
+    const QPoint pa = t.widget()->visualRect(a->modelIndex()).center();
+    const QPoint pc = t.widget()->visualRect(c->modelIndex()).center();
 
     // The owner starts the drag from its mouse-move handler, as the window does.
     QObject::connect(&t, &TreeControl::mouseMove, &t, [&](int button, int, int, int) {
