@@ -319,6 +319,16 @@ Node::~Node()
     }
 }
 
+void Node::operator delete(Node* n, std::destroying_delete_t)
+{
+    static_assert(alignof(Node) > kTagBits && alignof(Document) > kTagBits);
+    static_assert(sizeof(Node) <= detail::NodeArena::kBlock - detail::NodeArena::kHeader);
+    detail::NodeArena* a = n->m_up & kInArena ? detail::NodeArena::of(n) : nullptr;
+    n->~Node();
+    if (a) a->release();
+    else ::operator delete(n);
+}
+
 QString Node::nodeName() const
 {
     switch (m_type) {
@@ -356,13 +366,18 @@ QString Node::baseName() const
 QString Node::namespaceURI() const
 {
     if (m_type != NodeType::Element) return {};
-    const QString p = prefix();
-    if (p == QLatin1String("xml")) return QStringLiteral("http://www.w3.org/XML/1998/namespace");
-    const QString want = p.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + p;
-    for (const Node* n = this; n; n = n->m_parent) {
+    const qsizetype colon = m_name.indexOf(QLatin1Char(':'));
+    const QStringView p = colon < 0 ? QStringView() : QStringView(m_name).left(colon);
+    if (p == u"xml") return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+    // The declaration wanted is "xmlns" or "xmlns:" + p.
+    const qsizetype want = p.isEmpty() ? 5 : 6 + p.size();
+    for (const Node* n = this; n; n = n->parentNode()) {
         if (n->m_type != NodeType::Element) continue;
-        for (const Attribute& a : n->m_attrs)
-            if (a.name == want) return a.value;
+        for (const Attribute& a : n->m_attrs) {
+            if (a.name.size() != want || !a.name.startsWith(u"xmlns")) continue;
+            if (p.isEmpty() || (a.name.at(5) == QLatin1Char(':') && QStringView(a.name).sliced(6) == p))
+                return a.value;
+        }
     }
     return {};
 }
@@ -465,21 +480,21 @@ Node* Node::child(int i) const
 
 Node* Node::nextSibling() const
 {
-    if (m_parent) return m_parent->child(m_index + 1);
-    if (m_owner) return m_owner->child(m_index + 1);
+    if (parentNode()) return parentNode()->child(m_index + 1);
+    if (owner()) return owner()->child(m_index + 1);
     return nullptr;
 }
 
 Node* Node::previousSibling() const
 {
-    if (m_parent) return m_parent->child(m_index - 1);
-    if (m_owner) return m_owner->child(m_index - 1);
+    if (parentNode()) return parentNode()->child(m_index - 1);
+    if (owner()) return owner()->child(m_index - 1);
     return nullptr;
 }
 
 int Node::indexInParent() const
 {
-    return m_parent || m_owner ? m_index : -1;
+    return parentNode() || owner() ? m_index : -1;
 }
 
 void Node::renumberFrom(int i)
@@ -496,10 +511,9 @@ Node* Node::appendChild(std::unique_ptr<Node> n)
 Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
 {
     if (!n || !canHoldChildren(m_type) || !canBeChild(n->m_type)) return nullptr;
-    if (ref && (ref->m_parent != this || child(ref->m_index) != ref)) return nullptr;
+    if (ref && (ref->parentNode() != this || child(ref->m_index) != ref)) return nullptr;
     Node* raw = n.get();
-    raw->m_parent = this;
-    raw->m_owner = nullptr;
+    raw->setParent(this);
     if (!ref) {
         raw->m_index = int(m_children.size());
         m_children.push_back(std::move(n));
@@ -513,27 +527,26 @@ Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
 
 std::unique_ptr<Node> Node::removeChild(Node* n)
 {
-    if (!n || n->m_parent != this || child(n->m_index) != n) return nullptr;
+    if (!n || n->parentNode() != this || child(n->m_index) != n) return nullptr;
     const int i = n->m_index;
     std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
     m_children.erase(m_children.begin() + i);
     renumberFrom(i);
-    out->m_parent = nullptr;
+    out->setParent(nullptr);
     out->m_index = -1;
     return out;
 }
 
 std::unique_ptr<Node> Node::replaceChild(std::unique_ptr<Node> n, Node* old)
 {
-    if (!n || !old || !canBeChild(n->m_type) || old->m_parent != this || child(old->m_index) != old)
+    if (!n || !old || !canBeChild(n->m_type) || old->parentNode() != this || child(old->m_index) != old)
         return nullptr;
     const int i = old->m_index;
     std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
-    n->m_parent = this;
-    n->m_owner = nullptr;
+    n->setParent(this);
     n->m_index = i;
     m_children[size_t(i)] = std::move(n);
-    out->m_parent = nullptr;
+    out->setParent(nullptr);
     out->m_index = -1;
     return out;
 }
@@ -554,7 +567,7 @@ std::unique_ptr<Node> Node::cloneNode(bool deep) const
         dst->m_children.reserve(src->m_children.size());
         for (const auto& sc : src->m_children) {
             std::unique_ptr<Node> dc = copy(sc.get());
-            dc->m_parent = dst;
+            dc->setParent(dst);
             dc->m_index = int(dst->m_children.size());
             if (!sc->m_children.empty()) stack.emplace_back(sc.get(), dc.get());
             dst->m_children.push_back(std::move(dc));
@@ -566,16 +579,25 @@ std::unique_ptr<Node> Node::cloneNode(bool deep) const
 QString Node::xml() const
 {
     Writer w;
-    w.write(this, m_type == NodeType::Element && m_parent ? preserveInScope(m_parent) : false, false);
+    w.write(this, m_type == NodeType::Element && parentNode() ? preserveInScope(parentNode()) : false, false);
     return w.out;
 }
 
 QString Node::startTag() const
 {
     Writer w;
-    if (m_type == NodeType::Element)
-        w.startTag(this, Writer::kind(this, false) == Writer::Empty);
-    else
+    if (m_type == NodeType::Element) {
+        qsizetype size = m_name.size() + 3;
+        for (const Attribute& a : m_attrs)
+            size += a.name.size() + (a.markup.isEmpty() ? a.value.size() : a.markup.size()) + 4;
+        w.out.reserve(size + size / 8);
+        // Empty unless some child is more than an empty text node.
+        bool empty = true;
+        for (const auto& c : m_children) {
+            if (c->m_type != NodeType::Text || !c->m_value.isEmpty()) { empty = false; break; }
+        }
+        w.startTag(this, empty);
+    } else
         w.leaf(this);
     return w.out;
 }
@@ -584,9 +606,16 @@ QString Node::startTag() const
 // Document
 
 Document::Document() { detail::initLibxml(); }
-Document::~Document() = default;
+Document::~Document() { clear(); }
 
-void Document::clear() { m_top.clear(); }
+void Document::clear()
+{
+    m_top.clear();
+    if (m_arena) {
+        m_arena->drop();
+        m_arena = nullptr;
+    }
+}
 
 Node* Document::child(int i) const
 {
@@ -608,10 +637,10 @@ Node* Document::appendChild(std::unique_ptr<Node> n)
 Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
 {
     if (!n || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute) return nullptr;
-    if (ref && (ref->m_owner != this || child(ref->m_index) != ref)) return nullptr;
+    if (ref && (ref->owner() != this || child(ref->m_index) != ref)) return nullptr;
     Node* raw = n.get();
-    raw->m_parent = nullptr;
-    raw->m_owner = this;
+    raw->setParent(nullptr);
+    raw->setOwner(this);
     if (!ref) {
         raw->m_index = int(m_top.size());
         m_top.push_back(std::move(n));
@@ -625,12 +654,12 @@ Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
 
 std::unique_ptr<Node> Document::removeChild(Node* n)
 {
-    if (!n || n->m_owner != this || child(n->m_index) != n) return nullptr;
+    if (!n || n->owner() != this || child(n->m_index) != n) return nullptr;
     const int i = n->m_index;
     std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
     m_top.erase(m_top.begin() + i);
     for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
-    out->m_owner = nullptr;
+    out->setOwner(nullptr);
     out->m_index = -1;
     return out;
 }
@@ -638,15 +667,15 @@ std::unique_ptr<Node> Document::removeChild(Node* n)
 std::unique_ptr<Node> Document::replaceChild(std::unique_ptr<Node> n, Node* old)
 {
     if (!n || !old || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute
-        || old->m_owner != this || child(old->m_index) != old)
+        || old->owner() != this || child(old->m_index) != old)
         return nullptr;
     const int i = old->m_index;
     std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
-    n->m_parent = nullptr;
-    n->m_owner = this;
+    n->setParent(nullptr);
+    n->setOwner(this);
     n->m_index = i;
     m_top[size_t(i)] = std::move(n);
-    out->m_owner = nullptr;
+    out->setOwner(nullptr);
     out->m_index = -1;
     return out;
 }
@@ -708,13 +737,13 @@ bool Document::load(const QString& path)
         fail(-1, QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, f.errorString()));
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         fail(-1, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, f.errorString()));
         return false;
     }
     f.close();
-    return loadBytes(bytes);
+    return loadOwned(std::move(bytes));
 }
 
 bool Document::loadXML(const QString& text)
@@ -727,6 +756,12 @@ bool Document::loadXML(const QString& text)
 }
 
 bool Document::loadBytes(const QByteArray& bytes)
+{
+    return loadOwned(bytes);
+}
+
+// Takes the bytes by value so that the original can go once it has been converted.
+bool Document::loadOwned(QByteArray bytes)
 {
     clear();
     m_error = {};
@@ -751,6 +786,7 @@ bool Document::loadBytes(const QByteArray& bytes)
              line, int(src.size()) + 1, src);
         return false;
     }
+    bytes = QByteArray();
     return parseUtf8(utf8, 0);
 }
 

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QByteArray>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace qv::dom {
+
+namespace detail { struct NodeArena; }
 
 enum class NodeType {
     Element = 1,
@@ -44,6 +47,8 @@ class Document;
 class Node {
 public:
     ~Node();
+    // Nodes of a loaded document live in its arena; delete works for every node.
+    static void operator delete(Node* n, std::destroying_delete_t);
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -72,7 +77,10 @@ public:
     void removeAttribute(const QString& name);
     void setNodeName(const QString& name);  // element rename / PI target; invalid names ignored
 
-    Node* parentNode() const { return m_parent; }
+    Node* parentNode() const
+    {
+        return m_up & kOwnedByDocument ? nullptr : reinterpret_cast<Node*>(m_up & ~kTagBits);
+    }
     int childCount() const { return int(m_children.size()); }
     Node* child(int i) const;  // nullptr when out of range
     Node* firstChild() const { return child(0); }
@@ -114,8 +122,20 @@ private:
     QString m_value;   // text, data, entity replacement text, internal subset
     std::vector<Attribute> m_attrs;  // document type: PUBLIC and SYSTEM ids
     std::vector<std::unique_ptr<Node>> m_children;
-    Node* m_parent = nullptr;
-    Document* m_owner = nullptr;  // set on top-level nodes only
+    // The parent node, or for top-level nodes the document, with the tags below.
+    static constexpr quintptr kOwnedByDocument = 1;
+    static constexpr quintptr kInArena = 2;  // memory from a document's node arena
+    static constexpr quintptr kTagBits = 3;
+    quintptr m_up = 0;
+    Document* owner() const
+    {
+        return m_up & kOwnedByDocument ? reinterpret_cast<Document*>(m_up & ~kTagBits) : nullptr;
+    }
+    void setParent(Node* p) { m_up = reinterpret_cast<quintptr>(p) | (m_up & kInArena); }
+    void setOwner(Document* d)
+    {
+        m_up = (d ? reinterpret_cast<quintptr>(d) | kOwnedByDocument : 0) | (m_up & kInArena);
+    }
 };
 
 class Document {
@@ -163,8 +183,10 @@ private:
     friend struct Builder;
     friend class Node;
     bool parseUtf8(const QByteArray& utf8, int offset);
+    bool loadOwned(QByteArray bytes);
     void fail(int code, const QString& reason, int line = 0, int linepos = 0, const QString& src = {});
     std::vector<std::unique_ptr<Node>> m_top;
+    detail::NodeArena* m_arena = nullptr;  // nodes of the last load
     ParseError m_error;
     mutable qsizetype m_sizeHint = 0;  // length of the last serialisation or load
 };

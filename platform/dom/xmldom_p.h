@@ -4,7 +4,71 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <new>
+#include <vector>
+
 namespace qv::dom::detail {
+
+// Memory for the nodes of one load, taken in chunks and given back in bulk. It lives
+// while the document or any node taken from it (a detached one, say) still does.
+// Every 16 KB block of a chunk starts with a pointer to the arena, so that a node
+// finds its arena from its own address.
+struct NodeArena {
+    static constexpr size_t kBlock = 16 * 1024;
+    static constexpr size_t kHeader = 16;
+    std::vector<void*> chunks;
+    char* cur = nullptr;
+    char* end = nullptr;
+    size_t chunkSize = kBlock / 2;  // doubles up to 1 MB
+    size_t live = 0;   // nodes not yet destroyed
+    bool held = true;  // the document still refers to it
+
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    ~NodeArena()
+    {
+        for (void* c : chunks) ::operator delete(c, std::align_val_t(kBlock));
+    }
+
+    static NodeArena* of(const void* p)
+    {
+        return *reinterpret_cast<NodeArena* const*>(reinterpret_cast<quintptr>(p) & ~quintptr(kBlock - 1));
+    }
+
+    void* allocate(size_t size)
+    {
+        if (size_t(end - cur) < size) {
+            char* next = end;  // the next block of this chunk
+            if (!next || next >= chunkEnd) {
+                if (chunkSize < (size_t(1) << 20)) chunkSize *= 2;
+                next = static_cast<char*>(::operator new(chunkSize, std::align_val_t(kBlock)));
+                chunks.push_back(next);
+                chunkEnd = next + chunkSize;
+            }
+            *reinterpret_cast<NodeArena**>(next) = this;
+            cur = next + kHeader;
+            end = next + kBlock;
+        }
+        void* p = cur;
+        cur += size;
+        ++live;
+        return p;
+    }
+    void release()
+    {
+        if (--live == 0 && !held) delete this;
+    }
+    void drop()
+    {
+        held = false;
+        if (live == 0) delete this;
+    }
+
+private:
+    char* chunkEnd = nullptr;
+};
 
 // How a byte stream is encoded, found from its BOM, its first bytes or its declaration.
 struct Detected {

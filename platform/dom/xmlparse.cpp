@@ -30,6 +30,53 @@ QString normalisedText(const char* p, qsizetype n)
     return s;
 }
 
+// Short strings that recur (attribute values, short texts) share one QString. Each
+// slot of a fixed table remembers the bytes it saw last; a string is kept once seen
+// twice, and gives way only after repeated misses, so that a run of unique values
+// costs no more than a compare (dropping a kept string touches its cold header).
+class ShortStrings {
+public:
+    ShortStrings() : m_slots(kSlots) {}
+    QString get(const char* p, qsizetype n)
+    {
+        if (n <= 0 || n > kMaxLen) return QString::fromUtf8(p, n);
+        // Hash the first and last eight bytes (overlapping, or zero-padded when shorter).
+        quint64 a = 0, b = 0;
+        if (n >= 8) {
+            memcpy(&a, p, 8);
+            memcpy(&b, p + n - 8, 8);
+        } else {
+            memcpy(&a, p, size_t(n));
+        }
+        const quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ ((b + quint64(n)) * 0xC2B2AE3D27D4EB4Full);
+        Slot& s = m_slots[size_t(h >> 54)];
+        if (s.len == n && memcmp(s.bytes, p, size_t(n)) == 0) {
+            if (s.text.isNull()) s.text = QString::fromUtf8(p, n);
+            if (s.credit < kMaxCredit) ++s.credit;
+            return s.text;
+        }
+        if (!s.text.isNull()) {
+            if (--s.credit > 0) return QString::fromUtf8(p, n);
+            s.text = QString();
+        }
+        s.len = int(n);
+        memcpy(s.bytes, p, size_t(n));
+        return QString::fromUtf8(p, n);
+    }
+
+private:
+    static constexpr qsizetype kMaxLen = 20;
+    static constexpr size_t kSlots = 1024;  // the top ten bits of the hash
+    static constexpr int kMaxCredit = 8;
+    struct Slot {
+        int len = -1;
+        int credit = 0;
+        char bytes[kMaxLen];
+        QString text;  // null until the bytes are seen again
+    };
+    std::vector<Slot> m_slots;
+};
+
 struct PtrPairHash {
     size_t operator()(const std::pair<const void*, const void*>& p) const noexcept
     {
@@ -65,6 +112,7 @@ struct Builder {
     std::unordered_map<std::pair<const void*, const void*>, QString, PtrPairHash> names;
     std::unordered_map<const void*, QString> entityTexts;
     std::unordered_map<std::string, QString> spaces;
+    ShortStrings shortStrings;
 
     Node* doctype = nullptr;
     qsizetype subsetOpen = -1;
@@ -127,12 +175,12 @@ struct Builder {
     void add(Node* n)
     {
         if (stack.empty()) {
-            n->m_owner = doc;
+            n->setOwner(doc);
             n->m_index = int(doc->m_top.size());
             doc->m_top.emplace_back(n);
         } else {
             Node* p = stack.back().node;
-            n->m_parent = p;
+            n->setParent(p);
             n->m_index = int(p->m_children.size());
             p->m_children.emplace_back(n);
         }
@@ -148,12 +196,12 @@ struct Builder {
         size_t k = 0;
         for (size_t p = f.pendingStart; p < pending.size(); ++p) {
             while (k < pending[p].index && k < kids.size()) merged.push_back(std::move(kids[k++]));
-            merged.emplace_back(new Node(NodeType::Text, {}, std::move(pending[p].text)));
+            merged.emplace_back(make(NodeType::Text, {}, std::move(pending[p].text)));
         }
         while (k < kids.size()) merged.push_back(std::move(kids[k++]));
         kids = std::move(merged);
         for (size_t i = 0; i < kids.size(); ++i) {
-            kids[i]->m_parent = f.node;
+            kids[i]->setParent(f.node);
             kids[i]->m_index = int(i);
         }
         pending.resize(f.pendingStart);
@@ -180,7 +228,7 @@ struct Builder {
                 pending.push_back({f.node->m_children.size(), spaceString()});
             } else {
                 if (!ws) becomeMixed();
-                add(new Node(NodeType::Text, {}, QString::fromUtf8(text.data(), qsizetype(text.size()))));
+                add(make(NodeType::Text, {}, shortStrings.get(text.data(), qsizetype(text.size()))));
             }
         }
         if (text.capacity() > (1 << 20)) std::string().swap(text); else text.clear();
@@ -197,7 +245,7 @@ struct Builder {
     {
         const char* p = reinterpret_cast<const char*>(v);
         if (!memchr(p, '&', size_t(n))) {
-            a.value = QString::fromUtf8(p, n);
+            a.value = shortStrings.get(p, n);
             return;
         }
         QByteArray val, mk;
@@ -244,7 +292,7 @@ struct Builder {
     {
         flushText();
         structuralChild();
-        Node* n = new Node(NodeType::Element, qname(prefix, localname), {});
+        Node* n = make(NodeType::Element, qname(prefix, localname), {});
         bool preserve = !stack.empty() && stack.back().preserve;
         add(n);
         const int given = nbAttr - nbDefaulted;  // defaults from the DTD are not written
@@ -365,7 +413,13 @@ struct Builder {
         return QString::fromUtf8(buf + p, e - p);
     }
 
-    static Node* make(NodeType t, QString name, QString value) { return new Node(t, std::move(name), std::move(value)); }
+    Node* make(NodeType t, QString name, QString value)
+    {
+        if (!doc->m_arena) doc->m_arena = new detail::NodeArena;
+        Node* n = new (doc->m_arena->allocate(sizeof(Node))) Node(t, std::move(name), std::move(value));
+        n->m_up = Node::kInArena;
+        return n;
+    }
     void doctypeStart(const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
     {
         flushText();
@@ -421,7 +475,7 @@ void onCData(void* ctx, const xmlChar* v, int n)
     if (!b || b->stack.empty()) return;
     b->flushText();
     b->becomeMixed();
-    b->add(Builder::make(NodeType::CData, {}, QString::fromUtf8(reinterpret_cast<const char*>(v), n)));
+    b->add(b->make(NodeType::CData, {}, QString::fromUtf8(reinterpret_cast<const char*>(v), n)));
 }
 
 void onComment(void* ctx, const xmlChar* v)
@@ -430,7 +484,7 @@ void onComment(void* ctx, const xmlChar* v)
     if (!b || b->ctxt->inSubset) return;
     b->flushText();
     b->structuralChild();
-    b->add(Builder::make(NodeType::Comment, {}, QString::fromUtf8(reinterpret_cast<const char*>(v))));
+    b->add(b->make(NodeType::Comment, {}, QString::fromUtf8(reinterpret_cast<const char*>(v))));
 }
 
 void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
@@ -439,7 +493,7 @@ void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
     if (!b || b->ctxt->inSubset) return;
     b->flushText();
     b->structuralChild();
-    b->add(Builder::make(NodeType::ProcessingInstruction, QString::fromUtf8(reinterpret_cast<const char*>(target)),
+    b->add(b->make(NodeType::ProcessingInstruction, QString::fromUtf8(reinterpret_cast<const char*>(target)),
                     data ? QString::fromUtf8(reinterpret_cast<const char*>(data)) : QString()));
 }
 
@@ -449,7 +503,7 @@ void onReference(void* ctx, const xmlChar* name)
     if (!b || b->stack.empty()) return;
     b->flushText();
     b->becomeMixed();
-    b->add(Builder::make(NodeType::EntityRef, b->qname(nullptr, b->ctxt->dict ? xmlDictLookup(b->ctxt->dict, name, -1) : name),
+    b->add(b->make(NodeType::EntityRef, b->qname(nullptr, b->ctxt->dict ? xmlDictLookup(b->ctxt->dict, name, -1) : name),
                     b->entityText(name)));
 }
 
@@ -585,8 +639,8 @@ bool Builder::run()
         const char* e = static_cast<const char*>(memmem(buf, size_t(len), "?>", 2));
         if (e) {
             QString data = normalisedText(buf + 5, e - buf - 5).trimmed();
-            auto* decl = new Node(NodeType::ProcessingInstruction, QStringLiteral("xml"), data);
-            decl->m_owner = doc;
+            Node* decl = make(NodeType::ProcessingInstruction, QStringLiteral("xml"), data);
+            decl->setOwner(doc);
             doc->m_top.insert(doc->m_top.begin(), std::unique_ptr<Node>(decl));
             for (size_t i = 0; i < doc->m_top.size(); ++i) doc->m_top[i]->m_index = int(i);
         }

@@ -342,3 +342,94 @@ TEST(DomNodes, Names)
     EXPECT_EQ(d.createElement(QStringLiteral("ok"))->nodeName(), QStringLiteral("ok"));
     EXPECT_EQ(d.createProcessingInstruction(QStringLiteral("9"), QString()), nullptr);
 }
+
+TEST(DomNodes, DetachedNodesOutliveTheirDocument)
+{
+    QString big = QStringLiteral("<!--top--><r>");
+    for (int i = 0; i < 20000; ++i) big += QStringLiteral("<e n=\"%1\">t%1</e>").arg(i);
+    big += QStringLiteral("</r>");
+    auto d = std::make_unique<Document>();
+    ASSERT_TRUE(d->loadXML(big));
+    Node* r = d->documentElement();
+    std::unique_ptr<Node> early = r->removeChild(r->child(3));
+    std::unique_ptr<Node> late = r->removeChild(r->child(19000));
+    std::unique_ptr<Node> comment = d->removeChild(d->child(0));
+    ASSERT_TRUE(early && late && comment);
+    // Reloading and then dropping the document must leave the detached nodes intact,
+    // also while they sit in another document that is itself reloaded.
+    ASSERT_TRUE(d->loadXML(big));
+    Document other;
+    ASSERT_TRUE(other.loadXML(QStringLiteral("<o/>")));
+    Node* moved = other.documentElement()->appendChild(std::move(late));
+    d.reset();
+    ASSERT_TRUE(Document().loadXML(big));  // reuses freed memory
+    EXPECT_EQ(early->xml(), QStringLiteral("<e n=\"3\">t3</e>"));
+    EXPECT_EQ(comment->xml(), QStringLiteral("<!--top-->"));
+    EXPECT_EQ(moved->xml(), QStringLiteral("<e n=\"19001\">t19001</e>"));
+    EXPECT_EQ(other.xml(), QStringLiteral("<o>\r\n\t<e n=\"19001\">t19001</e>\r\n</o>\r\n"));
+    std::unique_ptr<Node> back = other.documentElement()->removeChild(moved);
+    ASSERT_TRUE(other.loadXML(QStringLiteral("<p/>")));
+    EXPECT_EQ(back->child(0)->nodeValue(), QStringLiteral("t19001"));
+    early.reset();
+    EXPECT_EQ(back->getAttribute(QStringLiteral("n")), QStringLiteral("19001"));
+}
+
+TEST(DomNodes, RepeatedValuesStayApart)
+{
+    // Many distinct short values, each written several times, read back unchanged,
+    // and editing one copy leaves the others alone.
+    QString in = QStringLiteral("<r>");
+    for (int rep = 0; rep < 3; ++rep)
+        for (int i = 0; i < 3000; ++i) in += QStringLiteral("<e v=\"v%1\">w%1</e>").arg(i);
+    in += QStringLiteral("</r>");
+    Document d;
+    ASSERT_TRUE(d.loadXML(in));
+    Node* r = d.documentElement();
+    ASSERT_EQ(r->childCount(), 9000);
+    for (int k = 0; k < 9000; ++k) {
+        const Node* e = r->child(k);
+        ASSERT_EQ(e->getAttribute(QStringLiteral("v")), QStringLiteral("v%1").arg(k % 3000)) << k;
+        ASSERT_EQ(e->child(0)->nodeValue(), QStringLiteral("w%1").arg(k % 3000)) << k;
+    }
+    r->child(0)->setAttribute(QStringLiteral("v"), QStringLiteral("changed"));
+    r->child(0)->child(0)->setNodeValue(QStringLiteral("changed"));
+    EXPECT_EQ(r->child(3000)->getAttribute(QStringLiteral("v")), QStringLiteral("v0"));
+    EXPECT_EQ(r->child(3000)->child(0)->nodeValue(), QStringLiteral("w0"));
+}
+
+TEST(DomNodes, NamespaceDeclarationLookalikes)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral(
+        "<r xmlns:pq=\"urn:pq\" xmlnsxp=\"no\" xmlns:p=\"urn:p\"><p:a xmlnsp=\"no\"/><pq:b/><c/></r>")));
+    Node* r = d.documentElement();
+    EXPECT_EQ(r->child(0)->namespaceURI(), QStringLiteral("urn:p"));
+    EXPECT_EQ(r->child(1)->namespaceURI(), QStringLiteral("urn:pq"));
+    EXPECT_EQ(r->child(2)->namespaceURI(), QString());
+}
+
+TEST(DomNodes, StartTagOfElementWithEmptyTextChildren)
+{
+    Document d;
+    struct Case {
+        std::vector<QString> kids;  // "" an empty text node, "t" text, "e" an element
+        const char* tag;
+    };
+    const Case cases[] = {
+        {{}, "<a k=\"v\"/>"},
+        {{""}, "<a k=\"v\"/>"},
+        {{"", ""}, "<a k=\"v\"/>"},
+        {{"", "t"}, "<a k=\"v\">"},
+        {{"", "e"}, "<a k=\"v\">"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Node> a = d.createElement(QStringLiteral("a"));
+        a->setAttribute(QStringLiteral("k"), QStringLiteral("v"));
+        for (const QString& k : c.kids) {
+            if (k == QLatin1String("e")) a->appendChild(d.createElement(QStringLiteral("b")));
+            else a->appendChild(d.createTextNode(k));
+        }
+        EXPECT_EQ(a->startTag(), QString::fromUtf8(c.tag)) << c.kids.size();
+        EXPECT_TRUE(a->xml().startsWith(a->startTag().chopped(1)));
+    }
+}
