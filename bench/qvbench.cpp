@@ -96,16 +96,9 @@ int runCase(const QString& path)
 {
     mymod::setTempFolder(QDir::tempPath());
     mainfrm w;
+    const double base = peakMB();
     QElapsedTimer t;
-    // The two halves of a load, measured apart: the DOM alone, then the tree from it.
     t.start();
-    mymod::xmldoc().load(path);
-    const double domOnly = t.nsecsElapsed() / 1e9;
-    t.restart();
-    w.AddTreeNodes(mymod::xmldoc().documentElement(), QString());
-    const double treeOnly = t.nsecsElapsed() / 1e9;
-    std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
-    t.restart();
     const bool ok = w.Loadpathxml(path);
     const double load = t.nsecsElapsed() / 1e9;
     const double peakLoad = peakMB();
@@ -120,9 +113,22 @@ int runCase(const QString& path)
     t.restart();
     const bool bad = w.xmlerr(false, false);
     const double check = t.nsecsElapsed() / 1e9;
-    std::printf("peakload %.1f\n", peakLoad);
+    const int nodes = w.TreeView1->count();
+
+    // The two halves of a load, measured apart on an emptied window: the DOM, then the tree.
+    w.CodeMax1->setText(QString());
+    w.TreeView1->clear();
+    mymod::xmldoc().clear();
+    t.restart();
+    mymod::xmldoc().load(path);
+    const double domOnly = t.nsecsElapsed() / 1e9;
+    t.restart();
+    w.AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    const double treeOnly = t.nsecsElapsed() / 1e9;
+    std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
+    std::printf("peakload %.1f\nbase %.1f\n", peakLoad, base);
     std::printf("load %.3f\nxml %.3f\ncheck %.3f\npeak %.1f\nnodes %d\nbad %d\n", load, ser, check, peakMB(),
-                w.TreeView1->count(), int(bad));
+                nodes, int(bad));
     return 0;
 }
 
@@ -182,6 +188,7 @@ int main(int argc, char** argv)
             out << QString("%1 check %2 s %3x stream %4x dom\n")
                        .arg(tag).arg(fig["check"], 0, 'f', 2).arg(fig["check"] / stream, 0, 'f', 2)
                        .arg(fig["check"] / dom, 0, 'f', 2);
+            out << QString("%1 window-before-load %2 MB\n").arg(tag).arg(fig["base"], 0, 'f', 0);
             out << QString("%1 peak-after-load %2 MB %3x file\n")
                        .arg(tag).arg(fig["peakload"], 0, 'f', 0).arg(fig["peakload"] / fileMB, 0, 'f', 1);
             out << QString("%1 peak %2 MB %3x file\n")

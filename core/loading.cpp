@@ -80,6 +80,8 @@ bool mainfrm::xmlerr(bool showError, bool showSuccess)
         xmlbad = true;
         return true;
     }
+    // Nothing reads the checked tree: let it go rather than hold a second copy.
+    doc.clear();
     if (showSuccess)
         qv::ui::msgBox(this, "No Errors found", qv::ui::Buttons::OK, qv::ui::Icon::Exclamation,
                        mymod::kAppTitle);
