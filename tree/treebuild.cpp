@@ -102,6 +102,22 @@ QString mainfrm::trekey()
     return QString::number(keycount) + "_";
 }
 
+namespace {
+// nametree on a start tag the caller no longer needs: cut in place, no second string.
+QString labelOf(QString markup)
+{
+    const qsizetype gt = markup.indexOf('>');
+    qsizetype end = gt < 0 ? markup.size() : gt;
+    if (end > 0 && markup[end - 1] == '/')
+        --end;
+    if (end <= 1)
+        return QString();
+    markup.truncate(end);
+    markup.remove(0, 1);
+    return markup;
+}
+}  // namespace
+
 QString mainfrm::nametree(const QString& markup)
 {
     const qsizetype gt = markup.indexOf('>');
@@ -169,7 +185,7 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
                 if (!uri.isEmpty())
                     markup = cutNamespace(markup, uri);
             }
-            label = nametree(markup);
+            label = labelOf(std::move(markup));
             image = 1;
             break;
         }
