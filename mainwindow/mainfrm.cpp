@@ -398,6 +398,13 @@ void mainfrm::connectEditor()
 }
 
 // ---------------------------------------------------------------------------
+void mainfrm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // The bars have their real heights only once the window is laid out for showing.
+    Form_Resize();
+}
+
 void mainfrm::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
@@ -415,9 +422,9 @@ void mainfrm::Form_Resize()
     auto setW = [](QWidget* w, int v) { if (v >= 0) w->resize(v, w->height()); };
     auto setH = [](QWidget* w, int v) { if (v >= 0) w->resize(w->width(), v); };
 
-    const double toolH = tw(Toolbar1->isVisible() ? Toolbar1->height() : 0);
-    const double statusH = tw(StatusBar1->isVisible() ? StatusBar1->height() : 0);
-    const double menuH = tw(menuBar()->isVisible() ? menuBar()->height() : 0);
+    const double toolH = tw(Toolbar1->isHidden() ? 0 : Toolbar1->height());
+    const double statusH = tw(StatusBar1->isHidden() ? 0 : StatusBar1->height());
+    const double menuH = tw(menuBar()->isHidden() ? 0 : menuBar()->height());
     const double clientH = tw(height()) - menuH;
     setW(Picture1, px(tw(frameGeometry().width()) - 120));
     setH(Picture1, px(clientH - (statusH + toolH)));

@@ -10,6 +10,10 @@ KeyedToolBar::KeyedToolBar(const QString& name, QWidget* parent) : QToolBar(pare
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(16, 16));
+    // Compact, so a page's toolbar and its main control fit the tab strip's fixed margin.
+    setStyleSheet("QToolBar { border: 0; padding: 0; spacing: 1px; }"
+                  "QToolButton { padding: 0; margin: 0; border: 0; }");
+    setFixedHeight(19);
 }
 
 QAction* KeyedToolBar::addButton(const QString& key, const QString& tooltip, const QIcon& icon,
