@@ -26,6 +26,10 @@ int runApplication(int argc, char** argv)
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     const int rc = app.exec();
+    // The browser's pages must go before the application object does.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<mainfrm*>(w))
+            delete main;
     return rc;
 }
 
