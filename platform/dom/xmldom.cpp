@@ -96,50 +96,50 @@ struct Writer {
         return false;
     }
 
-    void text(const QString& s)
+    // Appends s with every character that rep() names replaced by that text.
+    template <typename Rep>
+    void escaped(const QString& s, Rep rep)
     {
         const QChar* p = s.constData();
         const qsizetype n = s.size();
         qsizetype run = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i].unicode();
-            const char* rep = nullptr;
-            switch (c) {
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '>': rep = "&gt;"; break;
-            case '\r': rep = "&#13;"; break;
-            default: continue;
-            }
+            const char* r = rep(p[i].unicode());
+            if (!r)
+                continue;
             out.append(p + run, i - run);
-            out.append(QLatin1String(rep));
+            out.append(QLatin1String(r));
             run = i + 1;
         }
         out.append(p + run, n - run);
     }
 
+    void text(const QString& s)
+    {
+        escaped(s, [](char16_t c) -> const char* {
+            switch (c) {
+            case '&': return "&amp;";
+            case '<': return "&lt;";
+            case '>': return "&gt;";
+            case '\r': return "&#13;";
+            default: return nullptr;
+            }
+        });
+    }
+
     void attrValue(const QString& s)
     {
-        const QChar* p = s.constData();
-        const qsizetype n = s.size();
-        qsizetype run = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i].unicode();
-            const char* rep = nullptr;
+        escaped(s, [](char16_t c) -> const char* {
             switch (c) {
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '"': rep = "&quot;"; break;
-            case '\t': rep = "&#9;"; break;
-            case '\n': rep = "&#10;"; break;
-            case '\r': rep = "&#13;"; break;
-            default: continue;
+            case '&': return "&amp;";
+            case '<': return "&lt;";
+            case '"': return "&quot;";
+            case '\t': return "&#9;";
+            case '\n': return "&#10;";
+            case '\r': return "&#13;";
+            default: return nullptr;
             }
-            out.append(p + run, i - run);
-            out.append(QLatin1String(rep));
-            run = i + 1;
-        }
-        out.append(p + run, n - run);
+        });
     }
 
     // Data of comments, PIs and CDATA: line ends as the parser would read them back.
