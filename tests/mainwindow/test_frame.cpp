@@ -137,22 +137,33 @@ TEST_F(Frame, LayoutSizesOnlyTheShownPage)
     EXPECT_EQ(w.ProgressBar1->x(), w.CodeMax1->width() / 2 - w.ProgressBar1->width() / 2);
 }
 
-TEST_F(Frame, NothingWhileMinimizedAndNegativeSizesSkipped)
+TEST_F(Frame, NothingWhileMinimized)
 {
     w.resize(800, 600);
     w.Form_Resize();
     const QSize tree = w.TreeView1->size();
     w.showMinimized();
-    if (w.isMinimized()) {
-        w.resize(1000, 800);
-        w.Form_Resize();
-        EXPECT_EQ(w.TreeView1->size(), tree);
-    }
-    w.showNormal();
-    w.resize(30, 30);  // too small for the fixed margins
+    ASSERT_TRUE(w.isMinimized());
+    w.resize(1000, 800);
     w.Form_Resize();
-    EXPECT_GE(w.TreeView1->height(), 0);
-    EXPECT_GE(w.TreeView1->width(), 0);
+    EXPECT_EQ(w.TreeView1->size(), tree);
+    w.showNormal();
+    w.Form_Resize();
+    EXPECT_NE(w.TreeView1->size(), tree) << "restored: laid out again";
+}
+
+TEST_F(Frame, NegativeSizesAreSkipped)
+{
+    w.resize(800, 600);
+    w.Form_Resize();
+    const int treeHeight = w.TreeView1->height();
+    // Shrink the tab strip below the fixed margin: the tree's height would come out negative.
+    w.SSTab1->resize(w.SSTab1->width(), 20);
+    w.setMinimumSize(0, 0);
+    w.resize(w.width(), 60);
+    w.Form_Resize();
+    ASSERT_LT(qv::toTwips(&w, w.SSTab1->height()) - 700, 0) << "the window did not get small enough";
+    EXPECT_EQ(w.TreeView1->height(), treeHeight) << "a negative height is refused";
 }
 
 TEST_F(Frame, HelpPagesOpenInTheBrowser)
