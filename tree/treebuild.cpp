@@ -1,5 +1,6 @@
 // Building the tree from the DOM, and mapping a tree node back to its DOM node.
 #include <QListWidget>
+#include <algorithm>
 
 #include "core/mymod.h"
 #include "mainwindow/mainfrm.h"
@@ -241,14 +242,16 @@ Node* mainfrm::GetNodepar(TreeNode* node)
     List1->clear();
     Node* result = nullptr;
     if (node && node->tree() == TreeView1) {
+        // Positions from the node up to the root, then read root first.
         std::vector<int> path{GetNodeLevel(node)};
         TreeNode* cur = node;
         while (cur && cur->index() != 1) {
             cur = cur->parent();
             if (!cur)
                 break;
-            path.insert(path.begin(), GetNodeLevel(cur));
+            path.push_back(GetNodeLevel(cur));
         }
+        std::reverse(path.begin(), path.end());
         for (int p : path)
             List1->addItem(QString::number(p));
         if (cur) {
