@@ -11,7 +11,9 @@
 #include <sys/resource.h>
 
 #include "core/mymod.h"
+#include "core/document.h"
 #include "mainwindow/mainfrm.h"
+#include "tree/xmltree.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
@@ -99,7 +101,7 @@ int runCase(const QString& path)
     const double base = peakMB();
     QElapsedTimer t;
     t.start();
-    const bool ok = w.Loadpathxml(path);
+    const bool ok = w.core().Loadpathxml(path);
     const double load = t.nsecsElapsed() / 1e9;
     const double peakLoad = peakMB();
     if (!ok) {
@@ -111,7 +113,7 @@ int runCase(const QString& path)
     const double ser = t.nsecsElapsed() / 1e9;
     w.CodeMax1->setText(xml);
     t.restart();
-    const bool bad = w.xmlerr(false, false);
+    const bool bad = w.core().xmlerr(false, false);
     const double check = t.nsecsElapsed() / 1e9;
     const int nodes = w.TreeView1->count();
 
@@ -123,7 +125,7 @@ int runCase(const QString& path)
     mymod::xmldoc().load(path);
     const double domOnly = t.nsecsElapsed() / 1e9;
     t.restart();
-    w.AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    w.tree().AddTreeNodes(mymod::xmldoc().documentElement(), QString());
     const double treeOnly = t.nsecsElapsed() / 1e9;
     std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
     std::printf("peakload %.1f\nbase %.1f\n", peakLoad, base);

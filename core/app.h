@@ -4,10 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace qv {
 
-// The arguments after the program's own path as one string, every double quote removed.
+// The arguments after the program's own path as one string.
 QString commandLinePath(const QStringList& arguments);
+
+// Makes the main window, initialises it for a command line and shows it.
+QWidget* startMainWindow(const QString& commandLine);
 
 int runApplication(int argc, char** argv);
 

@@ -1,9 +1,8 @@
 // New, Open, Save, Save As, Exit and the save-changes prompt.
-#include <QCloseEvent>
 #include <QFile>
 
+#include "core/document.h"
 #include "core/mymod.h"
-#include "mainwindow/mainfrm.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/ui/ui.h"
@@ -24,20 +23,20 @@ QString askFile(QWidget* owner, bool save, const QString& title)
 }
 }  // namespace
 
-bool mainfrm::istmppath() const
+bool DocumentCore::istmppath() const
 {
     return mymod::GetParentFolder(mymod::curpath) == mymod::tempFolder();
 }
 
-bool mainfrm::filchang()
+bool DocumentCore::filchang()
 {
-    const int tab = SSTab1->currentIndex();
+    const int tab = m_host.tabIndex();
     if (tab < 0 || tab > 2)
         return false;
     if (currentCopy() == savedxml)
         return false;
     const QString name = istmppath() ? QStringLiteral("New Document") : mymod::GetFileName(mymod::curpath);
-    const auto answer = qv::ui::msgBox(this, "Save changes to " + name + "?", qv::ui::Buttons::YesNoCancel,
+    const auto answer = qv::ui::msgBox(m_host.hostWindow(), "Save changes to " + name + "?", qv::ui::Buttons::YesNoCancel,
                                        qv::ui::Icon::Question, mymod::kAppTitle);
     if (answer == qv::ui::vbYes) {
         // A save that fails stops the command that asked, so no text is lost.
@@ -50,47 +49,47 @@ bool mainfrm::filchang()
     return true;
 }
 
-bool mainfrm::cndsavefunc(const QString& path)
+bool DocumentCore::cndsavefunc(const QString& path)
 {
     const QString text = currentCopy();
     QString why;
     if (!mymod::WriteDocumentFile(path, text, &why)) {
-        qv::ui::msgBox(this, "The document could not be saved to '" + path + "':\r\n" + why,
+        qv::ui::msgBox(m_host.hostWindow(), "The document could not be saved to '" + path + "':\r\n" + why,
                        qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
         return false;
     }
     savedxml = currentCopy();
-    setSaveEnabled(true);
+    m_host.setSaveEnabled(true);
     return true;
 }
 
-void mainfrm::kiltmpfyl()
+void DocumentCore::kiltmpfyl()
 {
     const QString copy = previewCopyPath();
     if (mymod::FileExists(copy))
         QFile::remove(copy);
 }
 
-void mainfrm::mnuNew_Click()
+void DocumentCore::mnuNew_Click()
 {
     if (filchang())
         return;
-    CodeMax1->setText(mymod::kTemplate);
-    setTabIndex(0);
+    m_host.hostEditor()->setText(mymod::kTemplate);
+    m_host.setTabIndex(0);
     kiltmpfyl();
     mymod::curpath = makefile();
     mymod::prvnum = mymod::FreeFileIndex(mymod::curpath);
-    setSaveEnabled(false);
+    m_host.setSaveEnabled(false);
     LoadXml(mymod::kTemplate);
     savedxml = mymod::xmldoc().xml();
     setStatusPath();
 }
 
-void mainfrm::mnuOpen_Click()
+void DocumentCore::mnuOpen_Click()
 {
     QString path;
     for (;;) {
-        path = askFile(this, false, "Open");
+        path = askFile(m_host.hostWindow(), false, "Open");
         if (path.isEmpty())
             return;
         if (mymod::FileExists(path))
@@ -98,31 +97,31 @@ void mainfrm::mnuOpen_Click()
     }
     if (filchang())
         return;
-    CodeMax1->setText(mymod::kTemplate);
-    setTabIndex(0);
+    m_host.hostEditor()->setText(mymod::kTemplate);
+    m_host.setTabIndex(0);
     kiltmpfyl();
     mymod::curpath = path;
     mymod::prvnum = mymod::FreeFileIndex(mymod::curpath);
-    setSaveEnabled(true);
+    m_host.setSaveEnabled(true);
     Loadpathxml(mymod::curpath);
     savedxml = mymod::xmldoc().xml();
     setStatusPath();
 }
 
-void mainfrm::mnuSave_Click()
+void DocumentCore::mnuSave_Click()
 {
     cndsavefunc(mymod::curpath);
 }
 
-bool mainfrm::saveAs()
+bool DocumentCore::saveAs()
 {
     for (;;) {
-        const QString path = askFile(this, true, "Save as");
+        const QString path = askFile(m_host.hostWindow(), true, "Save as");
         if (path.isEmpty())
             return true;  // cancelled: the caller goes on, as without a save
         if (mymod::FileExists(path)) {
             const auto answer = qv::ui::msgBox(
-                this, mymod::GetFileName(path) + " already exits, would you like to overwrite it?",
+                m_host.hostWindow(), mymod::GetFileName(path) + " already exits, would you like to overwrite it?",
                 qv::ui::Buttons::YesNo, qv::ui::Icon::Question, mymod::kAppTitle);
             if (answer != qv::ui::vbYes)
                 continue;
@@ -137,26 +136,49 @@ bool mainfrm::saveAs()
     }
 }
 
-void mainfrm::mnuSaveas_Click()
+void DocumentCore::mnuSaveas_Click()
 {
     saveAs();
 }
 
-void mainfrm::mnuexit_Click()
+void DocumentCore::mnuexit_Click()
 {
-    close();
+    m_host.closeWindow();
 }
 
-void mainfrm::closeEvent(QCloseEvent* e)
+bool DocumentCore::closeDocument()
 {
-    e->ignore();
     if (filchang())
-        return;
+        return false;
     for (const char* name : {"/tdyex/d.txt", "/tdyex/o.txt", "/tdyex/i.txt", "/tdyex/f.txt"}) {
         const QString p = mymod::appFolder() + QString::fromLatin1(name);
         if (mymod::FileExists(p))
             QFile::remove(p);
     }
     kiltmpfyl();
-    exitProgram(0);
+    return true;
+}
+
+QString DocumentCore::currentCopy() const
+{
+    switch (m_host.tabIndex()) {
+    case 0:
+        return mymod::xmldoc().xml();
+    case 1:
+        return m_host.hostEditor()->text();
+    case 2:
+        return m_host.tag() == "0" ? mymod::xmldoc().xml() : m_host.hostEditor()->text();
+    default:
+        return QString();
+    }
+}
+
+QString DocumentCore::previewCopyPath() const
+{
+    return mymod::curpath + QString::number(mymod::prvnum);
+}
+
+void DocumentCore::setStatusPath()
+{
+    m_host.setStatusText(mymod::kAppTitle + " - " + mymod::curpath);
 }

@@ -8,9 +8,7 @@
 #include <QTimer>
 
 #include "core/mymod.h"
-#include "mainwindow/frmabout.h"
-#include "mainwindow/icons.h"
-#include "mainwindow/mainfrm.h"
+#include "core/icons.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -34,8 +32,17 @@ QPixmap splashPicture()
 }
 }  // namespace
 
-frmSplash::frmSplash(const QString& commandLine, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_commandLine(commandLine)
+QString nextCaption(const QString& caption)
+{
+    static const QStringList ring{"XML", "XSL", "XSD", "XSLT", "FO"};
+    const int i = ring.indexOf(caption);
+    return i < 0 ? caption : ring[(i + 1) % ring.size()];
+}
+
+frmSplash::frmSplash(const QString& commandLine, MainWindowStarter startMain, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
+      m_commandLine(commandLine),
+      m_startMain(std::move(startMain))
 {
     setObjectName("frmSplash");
     Picture1 = new QLabel(this);
@@ -99,9 +106,8 @@ void frmSplash::Timer2_Timer()
     Timer2->stop();
     const QString missing = firstMissing();
     if (missing.isEmpty()) {
-        m_main = new mainfrm;
-        m_main->prelodr(m_commandLine);
-        m_main->show();
+        if (m_startMain)
+            m_main = m_startMain(m_commandLine);
         close();
         return;
     }
@@ -110,5 +116,5 @@ void frmSplash::Timer2_Timer()
                    "This application has failed to start, because '" + missing + "' was not found.\r\n"
                        "Re-installing the application may fix the problem.\r\n",
                    qv::ui::Buttons::OK, qv::ui::Icon::Critical, mymod::kAppTitle);
-    mainfrm::exitProgram(1);
+    mymod::exitProgram(1);
 }

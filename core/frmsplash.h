@@ -3,16 +3,18 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QListWidget;
 class QTimer;
-class mainfrm;
 
 class frmSplash : public QWidget {
     Q_OBJECT
 public:
-    explicit frmSplash(const QString& commandLine, QWidget* parent = nullptr);
+    // Makes, initialises and shows the main window for a command line.
+    using MainWindowStarter = std::function<QWidget*(const QString& commandLine)>;
+    frmSplash(const QString& commandLine, MainWindowStarter startMain, QWidget* parent = nullptr);
     QLabel* Picture1 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label1 = nullptr;
@@ -26,9 +28,13 @@ public:
     // The first required item that is missing, as a full path; empty when all are there.
     QString firstMissing() const;
     // The main window made by a successful check (owned by the caller from then on).
-    mainfrm* mainWindow() const { return m_main; }
+    QWidget* mainWindow() const { return m_main; }
 
 private:
     QString m_commandLine;
-    mainfrm* m_main = nullptr;
+    MainWindowStarter m_startMain;
+    QWidget* m_main = nullptr;
 };
+
+// The caption ring of the start-up window and the About box: XML, XSL, XSD, XSLT, FO.
+QString nextCaption(const QString& caption);

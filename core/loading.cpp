@@ -1,11 +1,10 @@
 // Loading a file or text into the shared DOM, and the well-formedness check.
 #include <QFile>
 
+#include "core/document.h"
 #include "core/mymod.h"
-#include "mainwindow/mainfrm.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
-#include "platform/tree/treectl.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -25,72 +24,76 @@ void showParseError(QWidget* owner, const qv::dom::ParseError& e)
 
 }  // namespace
 
-bool mainfrm::Loadpathxml(const QString& path)
+DocumentCore::DocumentCore(DocumentHost& host) : m_host(host) {}
+DocumentCore::~DocumentCore() = default;
+
+qv::dom::Document& DocumentCore::chkdoc()
+{
+    if (!m_chkdoc)
+        m_chkdoc = std::make_unique<qv::dom::Document>();
+    return *m_chkdoc;
+}
+
+bool DocumentCore::Loadpathxml(const QString& path)
 {
     qv::dom::Document& doc = mymod::xmldoc();
     if (doc.load(path)) {
-        rebuildTree();
+        m_host.rebuildTree();
         return true;
     }
-    setTabIndex(1);
+    m_host.setTabIndex(1);
     // The editor shows the file's raw text, read in its declared or detected encoding.
     QFile f(path);
     if (f.open(QIODevice::ReadOnly))
-        CodeMax1->setText(qv::dom::decodeText(f.readAll()));
+        m_host.hostEditor()->setText(qv::dom::decodeText(f.readAll()));
     xmlerr(true, false);
     return false;
 }
 
-bool mainfrm::LoadXml(const QString& text)
+bool DocumentCore::LoadXml(const QString& text)
 {
     qv::dom::Document& doc = mymod::xmldoc();
     if (doc.loadXML(text)) {
-        rebuildTree();
+        m_host.rebuildTree();
         return true;
     }
     xmleror();
     return false;
 }
 
-void mainfrm::rebuildTree()
+void DocumentCore::xmleror()
 {
-    AddTreeNodes(mymod::xmldoc().documentElement(), QString());
-    if (qv::tree::TreeNode* root = TreeView1->item(1))
-        root->setExpanded(true);
+    showParseError(m_host.hostWindow(), mymod::xmldoc().parseError());
 }
 
-void mainfrm::xmleror()
+bool DocumentCore::xmlerr(bool showError, bool showSuccess)
 {
-    showParseError(this, mymod::xmldoc().parseError());
-}
-
-bool mainfrm::xmlerr(bool showError, bool showSuccess)
-{
+    qv::editor::CodeMax* editor = m_host.hostEditor();
     qv::dom::Document& doc = chkdoc();
-    doc.loadXML(CodeMax1->text());
+    doc.loadXML(editor->text());
     const qv::dom::ParseError& e = doc.parseError();
     if (e.errorCode != 0) {
         if (showError) {
-            showParseError(this, e);
-            CodeMax1->setFocus();
+            showParseError(m_host.hostWindow(), e);
+            editor->setFocus();
             // Line 0 means the parser had no line: the caret goes to the start.
-            CodeMax1->setCaretPos(std::max(0, e.line - 1), std::max(0, e.linepos));
+            editor->setCaretPos(std::max(0, e.line - 1), std::max(0, e.linepos));
         }
-        CodeMax1->setHighlightedLine(e.line - 1);
+        editor->setHighlightedLine(e.line - 1);
         xmlbad = true;
         return true;
     }
     // Nothing reads the checked tree: let it go rather than hold a second copy.
     doc.clear();
     if (showSuccess)
-        qv::ui::msgBox(this, "No Errors found", qv::ui::Buttons::OK, qv::ui::Icon::Exclamation,
-                       mymod::kAppTitle);
-    CodeMax1->setHighlightedLine(-1);
+        qv::ui::msgBox(m_host.hostWindow(), "No Errors found", qv::ui::Buttons::OK,
+                       qv::ui::Icon::Exclamation, mymod::kAppTitle);
+    editor->setHighlightedLine(-1);
     xmlbad = false;
     return false;
 }
 
-void mainfrm::mnuchlxmler_Click()
+void DocumentCore::mnuchlxmler_Click()
 {
     xmlbad = xmlerr(true, true);
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QWidget>
@@ -21,6 +22,8 @@ qint64 bufpos = 0;
 
 const QString kTemplate = QStringLiteral("<?xml version=\"1.0\"?>\r\n<Element/>");
 const QString kAppTitle = QStringLiteral("Quorvel XML Editor");
+
+void (*exitProgram)(int) = [](int code) { QCoreApplication::exit(code); };
 
 namespace {
 QString g_appFolder;
@@ -208,7 +211,8 @@ void AppendText(QString& buffer, const QString& piece)
 }  // namespace mymod
 
 namespace {
-QWidget* g_locked = nullptr;
+// The one window whose painting is stopped; a window that goes away frees the lock.
+QPointer<QWidget> g_locked;
 }
 
 Freeze::~Freeze()
@@ -229,7 +233,6 @@ void Freeze::Form(QWidget* window)
         g_locked->setUpdatesEnabled(true);
     g_locked = window;
     window->setUpdatesEnabled(false);
-    m_locked = true;
 }
 
 QWidget* Freeze::lockedWindow() { return g_locked; }

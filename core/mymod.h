@@ -26,6 +26,9 @@ extern const QString kTemplate;
 // Title of every message box but Count All's.
 extern const QString kAppTitle;
 
+// Ends the program with a code; tests replace it to observe the end.
+extern void (*exitProgram)(int code);
+
 // Folders. Tests may point them at a scratch folder (empty restores the default).
 QString appFolder();
 void setAppFolder(const QString& path);
@@ -70,6 +73,4 @@ public:
     Freeze& operator=(const Freeze&) = delete;
     void Form(QWidget* window);
     static QWidget* lockedWindow();
-private:
-    bool m_locked = false;
 };

@@ -1,12 +1,9 @@
-// Start-up of the main window and the working files.
-#include <QAction>
-
+// Start-up of the document and the working files.
+#include "core/document.h"
 #include "core/mymod.h"
-#include "mainwindow/mainfrm.h"
-#include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
 
-QString mainfrm::makefile()
+QString DocumentCore::makefile()
 {
     const QString temp = mymod::tempFolder();
     const QString work = temp + "/quorveledit.xml";
@@ -16,17 +13,17 @@ QString mainfrm::makefile()
     return work;
 }
 
-void mainfrm::prelodr(const QString& commandLine)
+void DocumentCore::prelodr(const QString& commandLine)
 {
-    WebBrowser1->setSilent(true);
-    setSaveEnabled(false);
-    mnupastetag->setEnabled(false);
-    keycount = 1;
-    shwmens();
+    m_host.setBrowserSilent();
+    m_host.setSaveEnabled(false);
+    m_host.setTreePasteEnabled(false);
+    m_host.resetTreeKeys();
+    m_host.shwmens();
     mymod::curpath = commandLine;
     mymod::curpath.remove('"');
     makefile();
-    setTag("0");
+    m_host.setTag("0");
     xmlbad = false;
     if (mymod::curpath.isEmpty()) {
         mymod::curpath = makefile();

@@ -1,18 +1,58 @@
-// The text view's Edit and Search menus, the editor toolbar and the command state.
-#include <QAction>
+// The text view's commands over one table, the command state, the line history and Count All.
+#include "editor/xmleditor.h"
 
-#include "mainwindow/mainfrm.h"
-#include "mainwindow/toolbar.h"
+#include <QLatin1String>
+
 #include "platform/editor/codemax.h"
+#include "platform/ui/ui.h"
 
 namespace {
-void enable(qv::KeyedToolBar* bar, const char* key, QAction* item, bool on)
-{
-    if (QAction* b = bar->button(QString::fromLatin1(key)))
-        b->setEnabled(on);
-    if (item)
-        item->setEnabled(on);
-}
+
+// Steps that are not one editor command number.
+enum Step : int { kUndo = -1, kRedo = -2, kCut = -3, kCopy = -4, kPaste = -5, kNextLine = -6,
+                  kPrevLine = -7, kCountAll = -8 };
+
+// One command: its Edit menu index, Search menu index, toolbar key (-1 / nullptr where it
+// has none), and the editor command number (with its data) or the step it runs.
+struct CommandRow {
+    int editItem;
+    int searchItem;
+    const char* key;
+    int cmd;
+    int data = 0;
+};
+
+const CommandRow kCommands[] = {
+    {0, -1, "undo", kUndo},
+    {1, -1, "redo", kRedo},
+    {3, -1, "cut", kCut},
+    {4, -1, "copy", kCopy},
+    {5, -1, "paste", kPaste},
+    {6, -1, "delete", 195},
+    {7, -1, nullptr, 137},
+    {9, -1, "tabl", 163},
+    {10, -1, "tabr", 127},
+    {14, -1, "prop", 224},
+    {-1, 0, "find", 178},
+    {-1, 1, "findnext", 176},
+    {-1, 2, "findprev", 174},
+    {-1, 3, nullptr, 169},
+    {-1, 5, nullptr, 168, -1},
+    {-1, 7, "tbmark", 204},
+    {-1, 8, "nbmark", 206},
+    {-1, 9, "pbmark", 205},
+    {-1, 10, "cbmark", 207},
+    {-1, 12, "nline", kNextLine},
+    {-1, 13, "pline", kPrevLine},
+    {-1, 15, nullptr, kCountAll},
+};
+
+// Format Selection items 0..4 (item 2 is a separator).
+const int kFormatCommands[] = {125, 147, 0, 126, 130};
+
+constexpr int kShowWhitespaceItem = 11;
+constexpr int kRecordMacro = 213;  // playing slot k is kRecordMacro + k
+constexpr int kRepeatCount = 187;
 
 // Undo or redo, with a second step when the first left the text empty.
 template <typename Can, typename Do>
@@ -24,115 +64,154 @@ void stepTwiceOnEmpty(qv::editor::CodeMax* ed, Can can, Do act)
     if (ed->text().isEmpty() && (ed->*can)())
         (ed->*act)();
 }
+
 }  // namespace
 
-void mainfrm::UndoRedoState()
-{
-    enable(tBar, "undo", editcmxsub[0], CodeMax1->canUndo());
-    enable(tBar, "redo", editcmxsub[1], CodeMax1->canRedo());
-}
+XmlEditor::XmlEditor(qv::editor::CodeMax* editor, EditorHost& host) : CodeMax1(editor), m_host(host) {}
 
-void mainfrm::EditCmdState()
+namespace {
+template <typename Match>
+const CommandRow* findRow(Match match)
 {
-    enable(tBar, "undo", editcmxsub[0], CodeMax1->canUndo());
-    enable(tBar, "redo", editcmxsub[1], CodeMax1->canRedo());
-    enable(tBar, "cut", editcmxsub[3], CodeMax1->canCut());
-    enable(tBar, "copy", editcmxsub[4], CodeMax1->canCopy());
-    enable(tBar, "paste", editcmxsub[5], CodeMax1->canPaste());
+    for (const CommandRow& r : kCommands)
+        if (match(r))
+            return &r;
+    return nullptr;
 }
+}  // namespace
 
-void mainfrm::editcmxsub_Click(int index)
+// Runs one row of the table.
+static void runRow(XmlEditor& ed, const CommandRow& r)
 {
     using qv::editor::CodeMax;
-    switch (index) {
-    case 0:
-        stepTwiceOnEmpty(CodeMax1, &CodeMax::canUndo, &CodeMax::undo);
-        UndoRedoState();
+    switch (r.cmd) {
+    case kUndo:
+        stepTwiceOnEmpty(ed.CodeMax1, &CodeMax::canUndo, &CodeMax::undo);
+        ed.UndoRedoState();
         break;
-    case 1:
-        stepTwiceOnEmpty(CodeMax1, &CodeMax::canRedo, &CodeMax::redo);
-        UndoRedoState();
+    case kRedo:
+        stepTwiceOnEmpty(ed.CodeMax1, &CodeMax::canRedo, &CodeMax::redo);
+        ed.UndoRedoState();
         break;
-    case 3: CodeMax1->cut(); break;
-    case 4: CodeMax1->copy(); break;
-    case 5: CodeMax1->paste(); break;
-    case 6: CodeMax1->executeCmd(195); break;
-    case 7: CodeMax1->executeCmd(137); break;
-    case 9: CodeMax1->executeCmd(163); break;
-    case 10: CodeMax1->executeCmd(127); break;
-    case 11: {
-        QAction* item = editcmxsub[11];
+    case kCut: ed.CodeMax1->cut(); break;
+    case kCopy: ed.CodeMax1->copy(); break;
+    case kPaste: ed.CodeMax1->paste(); break;
+    case kNextLine: ed.NextLine(); break;
+    case kPrevLine: ed.PrevLine(); break;
+    case kCountAll: ed.CountAll(); break;
+    default: ed.CodeMax1->executeCmd(r.cmd, r.data); break;
+    }
+}
+
+void XmlEditor::editcmxsub_Click(int index)
+{
+    if (index == kShowWhitespaceItem) {
         // The check mark holds the state; the editor's own is never read.
-        const bool checked = item->isChecked();
+        const bool checked = m_host.commandChecked(EditorCommand::ShowWhitespace);
         CodeMax1->setDisplayWhitespace(!checked);
-        item->setChecked(!checked);
-        break;
+        m_host.setCommandChecked(EditorCommand::ShowWhitespace, !checked);
+        return;
     }
-    case 14: CodeMax1->executeCmd(224); break;
-    default: break;
-    }
+    if (const CommandRow* r = findRow([index](const CommandRow& r) { return r.editItem == index; }))
+        runRow(*this, *r);
 }
 
-void mainfrm::mnuselced_Click(int index)
+void XmlEditor::mnuselced_Click(int index)
 {
-    static const int cmds[] = {125, 147, 0, 126, 130};
-    if (index >= 0 && index < 5 && cmds[index])
-        CodeMax1->executeCmd(cmds[index]);
+    if (index >= 0 && index < int(std::size(kFormatCommands)) && kFormatCommands[index])
+        CodeMax1->executeCmd(kFormatCommands[index]);
 }
 
-void mainfrm::searchcmxsub_Click(int index)
+void XmlEditor::searchcmxsub_Click(int index)
 {
-    switch (index) {
-    case 0: CodeMax1->executeCmd(178); break;
-    case 1: CodeMax1->executeCmd(176); break;
-    case 2: CodeMax1->executeCmd(174); break;
-    case 3: CodeMax1->executeCmd(169); break;
-    case 5: CodeMax1->executeCmd(168, -1); break;
-    case 7: CodeMax1->executeCmd(204); break;
-    case 8: CodeMax1->executeCmd(206); break;
-    case 9: CodeMax1->executeCmd(205); break;
-    case 10: CodeMax1->executeCmd(207); break;
-    case 12: NextLine(); break;
-    case 13: PrevLine(); break;
-    case 15: CountAll(); break;
-    default: break;
-    }
+    if (const CommandRow* r = findRow([index](const CommandRow& r) { return r.searchItem == index; }))
+        runRow(*this, *r);
 }
 
-void mainfrm::tBar_ButtonClick(const QString& key)
+void XmlEditor::tBar_ButtonClick(const QString& key)
 {
-    if (key == QLatin1String("undo")) editcmxsub_Click(0);
-    else if (key == QLatin1String("redo")) editcmxsub_Click(1);
-    else if (key == QLatin1String("cut")) CodeMax1->cut();
-    else if (key == QLatin1String("copy")) CodeMax1->copy();
-    else if (key == QLatin1String("paste")) CodeMax1->paste();
-    else if (key == QLatin1String("delete")) CodeMax1->executeCmd(195);
-    else if (key == QLatin1String("prop")) CodeMax1->executeCmd(224);
-    else if (key == QLatin1String("find")) CodeMax1->executeCmd(178);
-    else if (key == QLatin1String("findnext")) CodeMax1->executeCmd(176);
-    else if (key == QLatin1String("findprev")) CodeMax1->executeCmd(174);
-    else if (key == QLatin1String("tabl")) CodeMax1->executeCmd(163);
-    else if (key == QLatin1String("tabr")) CodeMax1->executeCmd(127);
-    else if (key == QLatin1String("tbmark")) CodeMax1->executeCmd(204);
-    else if (key == QLatin1String("nbmark")) CodeMax1->executeCmd(206);
-    else if (key == QLatin1String("pbmark")) CodeMax1->executeCmd(205);
-    else if (key == QLatin1String("cbmark")) CodeMax1->executeCmd(207);
-    else if (key == QLatin1String("pline")) PrevLine();
-    else if (key == QLatin1String("nline")) NextLine();
+    if (const CommandRow* r = findRow([&key](const CommandRow& r) { return r.key && key == QLatin1String(r.key); }))
+        runRow(*this, *r);
 }
 
-void mainfrm::createmac_Click()
+void XmlEditor::createmac_Click()
 {
-    CodeMax1->executeCmd(213);
+    CodeMax1->executeCmd(kRecordMacro);
 }
 
-void mainfrm::mac_Click(int index)
+void XmlEditor::mac_Click(int index)
 {
     if (index >= 1 && index <= 10)
-        CodeMax1->executeCmd(213 + index);
+        CodeMax1->executeCmd(kRecordMacro + index);
 }
 
-void mainfrm::mnuRepeatCount_Click()
+void XmlEditor::mnuRepeatCount_Click()
 {
-    CodeMax1->executeCmd(187);
+    CodeMax1->executeCmd(kRepeatCount);
+}
+
+void XmlEditor::UndoRedoState()
+{
+    m_host.setCommandEnabled(EditorCommand::Undo, CodeMax1->canUndo());
+    m_host.setCommandEnabled(EditorCommand::Redo, CodeMax1->canRedo());
+}
+
+void XmlEditor::EditCmdState()
+{
+    UndoRedoState();
+    m_host.setCommandEnabled(EditorCommand::Cut, CodeMax1->canCut());
+    m_host.setCommandEnabled(EditorCommand::Copy, CodeMax1->canCopy());
+    m_host.setCommandEnabled(EditorCommand::Paste, CodeMax1->canPaste());
+}
+
+void XmlEditor::updateLineCommands()
+{
+    m_host.setCommandEnabled(EditorCommand::NextLine, lines.canNext());
+    m_host.setCommandEnabled(EditorCommand::PrevLine, lines.canPrev());
+}
+
+void XmlEditor::CodeMax1_SelChange()
+{
+    lines.visit(CodeMax1->getSel(true));
+    updateLineCommands();
+    EditCmdState();
+}
+
+void XmlEditor::NextLine()
+{
+    if (const auto line = lines.next()) {
+        CodeMax1->setCaretPos(*line, 1);
+        updateLineCommands();
+    }
+}
+
+void XmlEditor::PrevLine()
+{
+    if (const auto line = lines.prev()) {
+        CodeMax1->setCaretPos(*line, 1);
+        updateLineCommands();
+    }
+}
+
+void XmlEditor::ClearLineHist()
+{
+    lines.clear();
+}
+
+void XmlEditor::enterTextView()
+{
+    EditCmdState();
+    lines.restart();
+}
+
+void XmlEditor::CountAll()
+{
+    const QString t = CodeMax1->text();
+    const qint64 words = t.isEmpty() ? 0 : t.count(QChar(' ')) + 1;
+    const qint64 chars = t.size();
+    const int lineCount = CodeMax1->lineCount();
+    qv::ui::msgBox(m_host.hostWindow(),
+                   "Words: " + QString::number(words) + "\n" + "Characters:" + QString::number(chars) + "\n" +
+                       "Lines: " + QString::number(lineCount),
+                   qv::ui::Buttons::OK, qv::ui::Icon::Information, "Count All");
 }

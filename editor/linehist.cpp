@@ -1,70 +1,41 @@
-// Line-visit history of the main editor, and Count All.
-#include <QAction>
+#include "editor/linehist.h"
 
-#include "mainwindow/mainfrm.h"
-#include "mainwindow/toolbar.h"
-#include "platform/editor/codemax.h"
-#include "platform/ui/ui.h"
-
-namespace {
-void updateLineCommands(mainfrm* w)
+bool LineHistory::visit(const qv::editor::Range& selection)
 {
-    const LineHistory& h = w->lines;
-    const bool next = h.lineidx < h.count();
-    const bool prev = h.lineidx >= 2;
-    if (QAction* b = w->tBar->place(25))
-        b->setEnabled(next);
-    w->searchcmxsub[12]->setEnabled(next);
-    if (QAction* b = w->tBar->place(24))
-        b->setEnabled(prev);
-    w->searchcmxsub[13]->setEnabled(prev);
-}
-}  // namespace
-
-void mainfrm::CodeMax1_SelChange()
-{
-    lines.cursel = CodeMax1->getSel(true);
-    const int line = lines.cursel.startLine;
-    if (lines.linehist.empty() || lines.at(lines.lineidx) != line) {
-        lines.linehist.push_back(line);
-        lines.lineidx = lines.count();
-    }
-    updateLineCommands(this);
-    EditCmdState();
+    cursel = selection;
+    const int line = cursel.startLine;
+    if (!linehist.empty() && at(lineidx) == line)
+        return false;
+    linehist.push_back(line);
+    lineidx = count();
+    return true;
 }
 
-void mainfrm::NextLine()
+void LineHistory::clear()
 {
-    if (lines.lineidx + 1 <= lines.count()) {
-        ++lines.lineidx;
-        CodeMax1->setCaretPos(lines.at(lines.lineidx), 1);
-        updateLineCommands(this);
-    }
+    while (!linehist.empty())
+        linehist.pop_back();
 }
 
-void mainfrm::PrevLine()
+void LineHistory::restart()
 {
-    if (lines.lineidx - 1 >= 1) {
-        --lines.lineidx;
-        CodeMax1->setCaretPos(lines.at(lines.lineidx), 1);
-        updateLineCommands(this);
-    }
+    clear();
+    linehist.push_back(0);
+    lineidx = 1;
 }
 
-void mainfrm::ClearLineHist()
+std::optional<int> LineHistory::next()
 {
-    while (!lines.linehist.empty())
-        lines.linehist.pop_back();
+    if (lineidx + 1 > count())
+        return std::nullopt;
+    ++lineidx;
+    return at(lineidx);
 }
 
-void mainfrm::CountAll()
+std::optional<int> LineHistory::prev()
 {
-    const QString t = CodeMax1->text();
-    const qint64 words = t.isEmpty() ? 0 : t.count(QChar(' ')) + 1;
-    const qint64 chars = t.size();
-    const int lineCount = CodeMax1->lineCount();
-    qv::ui::msgBox(this,
-                   "Words: " + QString::number(words) + "\n" + "Characters:" + QString::number(chars) + "\n" +
-                       "Lines: " + QString::number(lineCount),
-                   qv::ui::Buttons::OK, qv::ui::Icon::Information, "Count All");
+    if (lineidx - 1 < 1)
+        return std::nullopt;
+    --lineidx;
+    return at(lineidx);
 }

@@ -8,15 +8,9 @@
 #include <QVBoxLayout>
 
 #include "core/mymod.h"
-#include "mainwindow/icons.h"
+#include "core/frmsplash.h"
+#include "core/icons.h"
 #include "platform/ui/ui.h"
-
-QString nextCaption(const QString& caption)
-{
-    static const QStringList ring{"XML", "XSL", "XSD", "XSLT", "FO"};
-    const int i = ring.indexOf(caption);
-    return i < 0 ? caption : ring[(i + 1) % ring.size()];
-}
 
 QString frmAbout::makerAddress()
 {

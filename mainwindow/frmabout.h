@@ -25,5 +25,3 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 };
 
-// The caption ring of the start-up window and the About box: XML, XSL, XSD, XSLT, FO.
-QString nextCaption(const QString& caption);

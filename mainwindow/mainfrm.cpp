@@ -12,9 +12,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/document.h"
+#include "core/icons.h"
 #include "core/mymod.h"
+#include "tree/xmltree.h"
 #include "mainwindow/frmabout.h"
-#include "mainwindow/icons.h"
 #include "mainwindow/toolbar.h"
 #include "mainwindow/twips.h"
 #include "platform/dom/xmldom.h"
@@ -22,8 +24,6 @@
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
 #include "platform/ui/ui.h"
-
-void (*mainfrm::exitProgram)(int) = [](int code) { QCoreApplication::exit(code); };
 
 // ---------------------------------------------------------------------------
 ViewTabs::ViewTabs(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidget(this))
@@ -46,24 +46,45 @@ QWidget* ViewTabs::page(int i) const { return m_tabs->widget(i); }
 // ---------------------------------------------------------------------------
 namespace {
 
-QAction* item(QMenu* menu, const char* name, const QString& caption)
+// One row of a menu: "-" is a separator (named when the row has a name); a row with
+// a submenu field opens that submenu, and the rows after it up to "<" go into it.
+struct MenuRow {
+    const char* name;
+    const char* caption;
+    QAction* mainfrm::*item = nullptr;
+    QMenu* mainfrm::*submenu = nullptr;
+};
+
+QMenu* namedMenu(QMenu* menu, const char* name)
 {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
 }
 
-QAction* gap(QMenu* menu)
+void addRows(mainfrm* w, QMenu* menu, std::initializer_list<MenuRow> rows)
 {
-    return menu->addSeparator();
-}
-
-QMenu* topMenu(QMenuBar* bar, const char* name, const QString& caption)
-{
-    QMenu* m = bar->addMenu(caption);
-    m->setObjectName(QString::fromLatin1(name));
-    m->menuAction()->setObjectName(QString::fromLatin1(name));
-    return m;
+    std::vector<QMenu*> open{menu};
+    for (const MenuRow& r : rows) {
+        QMenu* into = open.back();
+        const QString caption = QString::fromUtf8(r.caption);
+        if (caption == "<") {
+            open.pop_back();
+        } else if (caption == "-") {
+            QAction* a = into->addSeparator();
+            if (r.name)
+                a->setObjectName(QString::fromLatin1(r.name));
+        } else if (r.submenu) {
+            QMenu* sub = namedMenu(into->addMenu(caption), r.name);
+            w->*r.submenu = sub;
+            open.push_back(sub);
+        } else {
+            QAction* a = into->addAction(caption);
+            a->setObjectName(QString::fromLatin1(r.name));
+            if (r.item)
+                w->*r.item = a;
+        }
+    }
 }
 
 // A group of items told apart by index; "-" is a separator.
@@ -78,6 +99,26 @@ std::vector<QAction*> group(QMenu* menu, const QString& name, const QStringList&
     return out;
 }
 
+// One toolbar button: an empty key is a gap.
+struct ButtonRow {
+    const char* key;
+    const char* tooltip = "";
+    bool enabled = true;
+    bool checkable = false;
+};
+
+void addButtons(qv::KeyedToolBar* bar, std::initializer_list<ButtonRow> rows)
+{
+    for (const ButtonRow& r : rows) {
+        if (!*r.key)
+            bar->addGap();
+        else
+            bar->addButton(r.key, QString::fromUtf8(r.tooltip), qv::icons::forKey(r.key), r.enabled,
+                           r.checkable);
+    }
+    bar->adjustSize();
+}
+
 }  // namespace
 
 mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
@@ -86,7 +127,11 @@ mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(mymod::kAppTitle);
     setWindowIcon(QIcon(qv::icons::logo(64)));
     buildPages();
+    m_core = std::make_unique<DocumentCore>(*this);
+    m_tree = std::make_unique<XmlTree>(TreeView1, TreeView2, List1);
+    m_editor = std::make_unique<XmlEditor>(CodeMax1, *this);
     buildMenus();
+    connectMenus();
     buildToolbars();
     connectEditor();
     resize(900, 650);
@@ -98,49 +143,38 @@ void mainfrm::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName("menubar");
+    auto top = [bar](const char* name, const char* caption) { return namedMenu(bar->addMenu(caption), name); };
+    using M = mainfrm;
 
-    mnuFile = topMenu(bar, "mnuFile", "&File");
-    mnuNew = item(mnuFile, "mnuNew", "&New");
-    mnuOpen = item(mnuFile, "mnuOpen", "&Open...");
-    gap(mnuFile);
-    mnuSave = item(mnuFile, "mnuSave", "&Save");
-    mnuSaveas = item(mnuFile, "mnuSaveas", "Save &As...");
-    gap(mnuFile);
-    mnuexit = item(mnuFile, "mnuexit", "E&xit");
+    mnuFile = top("mnuFile", "&File");
+    addRows(this, mnuFile, {{"mnuNew", "&New", &M::mnuNew}, {"mnuOpen", "&Open...", &M::mnuOpen},
+                            {nullptr, "-"}, {"mnuSave", "&Save", &M::mnuSave},
+                            {"mnuSaveas", "Save &As...", &M::mnuSaveas}, {nullptr, "-"},
+                            {"mnuexit", "E&xit", &M::mnuexit}});
 
-    mnueditnod1 = topMenu(bar, "mnueditnod1", "&Edit Node");
-    mnueditnod = item(mnueditnod1, "mnueditnod", "&Edit Node");
+    mnueditnod1 = top("mnueditnod1", "&Edit Node");
+    addRows(this, mnueditnod1, {{"mnueditnod", "&Edit Node", &M::mnueditnod}});
     mnueditnod1->menuAction()->setVisible(false);
 
-    mnuedittag = topMenu(bar, "mnuedittag", "&Edit");
-    mnueditnod4 = item(mnuedittag, "mnueditnod4", "&Edit Node");
-    gap(mnuedittag);
-    mnucopytag = item(mnuedittag, "mnucopytag", "&Copy");
-    mnupastetag = item(mnuedittag, "mnupastetag", "&Paste");
-    mnudeletetag = item(mnuedittag, "mnudeletetag", "&Delete");
-    gap(mnuedittag);
-    mnuexpand = item(mnuedittag, "mnuexpand", "Expand");
-    mnucontract = item(mnuedittag, "mnucontract", "Collapse");
-    mnutagselectedonly = item(mnuedittag, "mnutagselectedonly", "Smart Select");
+    mnuedittag = top("mnuedittag", "&Edit");
+    addRows(this, mnuedittag,
+            {{"mnueditnod4", "&Edit Node", &M::mnueditnod4}, {nullptr, "-"},
+             {"mnucopytag", "&Copy", &M::mnucopytag}, {"mnupastetag", "&Paste", &M::mnupastetag},
+             {"mnudeletetag", "&Delete", &M::mnudeletetag}, {nullptr, "-"},
+             {"mnuexpand", "Expand", &M::mnuexpand}, {"mnucontract", "Collapse", &M::mnucontract},
+             {"mnutagselectedonly", "Smart Select", &M::mnutagselectedonly}, {nullptr, "-"},
+             {"mnumovetag", "Move Tag...", nullptr, &M::mnumovetag},
+             {"mnumoveup", "Move Up", &M::mnumoveup}, {"mnumovedown", "Move Down", &M::mnumovedown},
+             {"mnumoveleft", "Move Left", &M::mnumoveleft}, {"mnumoveright", "Move Right", &M::mnumoveright},
+             {nullptr, "<"}, {nullptr, "-"},
+             {"mnuconverttoattribute", "Convert to Attribute", &M::mnuconverttoattribute}});
     mnutagselectedonly->setCheckable(true);
-    gap(mnuedittag);
-    mnumovetag = mnuedittag->addMenu("Move Tag...");
-    mnumovetag->setObjectName("mnumovetag");
-    mnumovetag->menuAction()->setObjectName("mnumovetag");
-    mnumoveup = item(mnumovetag, "mnumoveup", "Move Up");
-    mnumovedown = item(mnumovetag, "mnumovedown", "Move Down");
-    mnumoveleft = item(mnumovetag, "mnumoveleft", "Move Left");
-    mnumoveright = item(mnumovetag, "mnumoveright", "Move Right");
-    gap(mnuedittag);
-    mnuconverttoattribute = item(mnuedittag, "mnuconverttoattribute", "Convert to Attribute");
 
-    editcmx = topMenu(bar, "editcmx", "&Edit");
+    editcmx = top("editcmx", "&Edit");
     editcmxsub = group(editcmx, "editcmxsub",
                        {"&Undo", "&Redo", "-", "&Cut", "C&opy", "&Paste", "&Delete", "&Select All", "-",
                         "Increase Indent", "Decrease Indent", "Show &White Spaces"});
-    mnuselcedMenu = editcmx->addMenu("Format Selection");
-    mnuselcedMenu->setObjectName("editcmxsub_12");
-    mnuselcedMenu->menuAction()->setObjectName("editcmxsub_12");
+    mnuselcedMenu = namedMenu(editcmx->addMenu("Format Selection"), "editcmxsub_12");
     editcmxsub.push_back(mnuselcedMenu->menuAction());
     mnuselced = group(mnuselcedMenu, "mnuselced",
                       {"Upper Case Selection", "Lower Case Selection", "-", " Replaces tabs with spaces",
@@ -150,105 +184,91 @@ void mainfrm::buildMenus()
             editcmxsub.push_back(a);
     editcmxsub[11]->setCheckable(true);
 
-    searchcmx = topMenu(bar, "searchcmx", "&Search");
+    searchcmx = top("searchcmx", "&Search");
     searchcmxsub = group(searchcmx, "searchcmxsub",
                          {"&Find", "Find &Next", "Find &Previous", "&Replace", "-", "&Goto Line...", "-",
                           "&Toggle Bookmark", "&Next Bookmark", "&Previous Bookmark", "&Clear Bookmarks", "-",
                           "Next &Line", "Previous L&ine", "-", "Count &All"});
 
-    mnumacro = topMenu(bar, "mnumacro", "&Tools");
-    mnuchlxmler = item(mnumacro, "mnuchlxmler", "Check for Errors");
-    gap(mnumacro)->setObjectName("mnulncn");
-    mnucleancod = item(mnumacro, "mnucleancod", "Convert and Tidy");
-    mnuCleaningOptions = item(mnumacro, "mnuCleaningOptions", "Convert and Tidy Options");
-    gap(mnumacro)->setObjectName("mnulnp1");
-    mnumacrop = mnumacro->addMenu("Macro");
-    mnumacrop->setObjectName("mnumacrop");
-    mnumacrop->menuAction()->setObjectName("mnumacrop");
-    createmac = item(mnumacrop, "createmac", "Create Macro");
-    savmac = item(mnumacrop, "savmac", "&Save Macro's");
-    runmac = mnumacrop->addMenu("Run Macro");
-    runmac->setObjectName("runmac");
-    runmac->menuAction()->setObjectName("runmac");
+    mnumacro = top("mnumacro", "&Tools");
+    addRows(this, mnumacro,
+            {{"mnuchlxmler", "Check for Errors", &M::mnuchlxmler}, {"mnulncn", "-"},
+             {"mnucleancod", "Convert and Tidy", &M::mnucleancod},
+             {"mnuCleaningOptions", "Convert and Tidy Options", &M::mnuCleaningOptions}, {"mnulnp1", "-"},
+             {"mnumacrop", "Macro", nullptr, &M::mnumacrop}, {"createmac", "Create Macro", &M::createmac},
+             {"savmac", "&Save Macro's", &M::savmac}, {"runmac", "Run Macro", nullptr, &M::runmac},
+             {nullptr, "<"}, {nullptr, "<"}, {"macln1", "-"},
+             {"mnuRepeatCount", "Repeat Count", &M::mnuRepeatCount}});
     mac = group(runmac, "mac",
                 {"Macro 1", "Macro 2", "Macro 3", "Macro 4", "Macro 5", "Macro 6", "Macro 7", "Macro 8",
                  "Macro 9", "Macro 10"},
                 1);
-    gap(mnumacro)->setObjectName("macln1");
-    mnuRepeatCount = item(mnumacro, "mnuRepeatCount", "Repeat Count");
 
-    mnuview = topMenu(bar, "mnuview", "&View");
-    mnunormalmod = item(mnuview, "mnunormalmod", "Normal Mode");
-    mnuxmlmode = item(mnuview, "mnuxmlmode", "XML Mode");
-    mnupreview = item(mnuview, "mnupreview", "Preview");
-    gap(mnuview);
-    mnuAssignedfilePre = item(mnuview, "mnuAssignedfilePre", "Assigned file Preview");
+    mnuview = top("mnuview", "&View");
+    addRows(this, mnuview,
+            {{"mnunormalmod", "Normal Mode", &M::mnunormalmod}, {"mnuxmlmode", "XML Mode", &M::mnuxmlmode},
+             {"mnupreview", "Preview", &M::mnupreview}, {nullptr, "-"},
+             {"mnuAssignedfilePre", "Assigned file Preview", &M::mnuAssignedfilePre}});
     mnuAssignedfilePre->setCheckable(true);
     mnunormalmod->setEnabled(false);
 
-    mnuinsert = topMenu(bar, "mnuinsert", "&Insert");
-    mnuelement = item(mnuinsert, "mnuelement", "Element");
-    mnutext = item(mnuinsert, "mnutext", "Text");
-    gap(mnuinsert);
-    mnucdata = item(mnuinsert, "mnucdata", "CDATA");
-    mnucomment = item(mnuinsert, "mnucomment", "Comment");
-    mnupi = item(mnuinsert, "mnupi", "Processing Instruction");
-    gap(mnuinsert);
-    mnuQuicktag = item(mnuinsert, "mnuQuicktag", "Quick Tags");
+    mnuinsert = top("mnuinsert", "&Insert");
+    addRows(this, mnuinsert,
+            {{"mnuelement", "Element", &M::mnuelement}, {"mnutext", "Text", &M::mnutext}, {nullptr, "-"},
+             {"mnucdata", "CDATA", &M::mnucdata}, {"mnucomment", "Comment", &M::mnucomment},
+             {"mnupi", "Processing Instruction", &M::mnupi}, {nullptr, "-"},
+             {"mnuQuicktag", "Quick Tags", &M::mnuQuicktag}});
 
-    mnuhelp = topMenu(bar, "mnuhelp", "&Help");
-    mnucontenets = item(mnuhelp, "mnucontenets", "&Contents...");
-    mnuindex = item(mnuhelp, "mnuindex", "&Index...");
-    mnuSearch = item(mnuhelp, "mnuSearch", "Search...");
-    gap(mnuhelp);
-    mnuabout = item(mnuhelp, "mnuabout", "&About - Quorvel XML Editor...");
+    mnuhelp = top("mnuhelp", "&Help");
+    addRows(this, mnuhelp,
+            {{"mnucontenets", "&Contents...", &M::mnucontenets}, {"mnuindex", "&Index...", &M::mnuindex},
+             {"mnuSearch", "Search...", &M::mnuSearch}, {nullptr, "-"},
+             {"mnuabout", "&About - Quorvel XML Editor...", &M::mnuabout}});
+}
 
-    // Handlers.
-    connect(mnuNew, &QAction::triggered, this, &mainfrm::mnuNew_Click);
-    connect(mnuOpen, &QAction::triggered, this, &mainfrm::mnuOpen_Click);
-    connect(mnuSave, &QAction::triggered, this, &mainfrm::mnuSave_Click);
-    connect(mnuSaveas, &QAction::triggered, this, &mainfrm::mnuSaveas_Click);
-    connect(mnuexit, &QAction::triggered, this, &mainfrm::mnuexit_Click);
-    connect(mnunormalmod, &QAction::triggered, this, &mainfrm::mnunormalmod_Click);
-    connect(mnuxmlmode, &QAction::triggered, this, &mainfrm::mnuxmlmode_Click);
-    connect(mnupreview, &QAction::triggered, this, &mainfrm::mnupreview_Click);
-    connect(mnucontenets, &QAction::triggered, this, &mainfrm::mnucontenets_Click);
-    connect(mnuindex, &QAction::triggered, this, &mainfrm::mnuindex_Click);
-    connect(mnuSearch, &QAction::triggered, this, &mainfrm::mnuSearch_Click);
-    connect(mnuabout, &QAction::triggered, this, &mainfrm::mnuabout_Click);
-    connect(mnuchlxmler, &QAction::triggered, this, &mainfrm::mnuchlxmler_Click);
-    connect(createmac, &QAction::triggered, this, &mainfrm::createmac_Click);
-    connect(mnuRepeatCount, &QAction::triggered, this, &mainfrm::mnuRepeatCount_Click);
+void mainfrm::connectMenus()
+{
+    DocumentCore* doc = m_core.get();
+    XmlEditor* ed = m_editor.get();
+    auto on = [this](QAction* a, auto handler) { connect(a, &QAction::triggered, this, handler); };
+    on(mnuNew, [doc] { doc->mnuNew_Click(); });
+    on(mnuOpen, [doc] { doc->mnuOpen_Click(); });
+    on(mnuSave, [doc] { doc->mnuSave_Click(); });
+    on(mnuSaveas, [doc] { doc->mnuSaveas_Click(); });
+    on(mnuexit, [doc] { doc->mnuexit_Click(); });
+    on(mnuchlxmler, [doc] { doc->mnuchlxmler_Click(); });
+    on(mnunormalmod, [this] { mnunormalmod_Click(); });
+    on(mnuxmlmode, [this] { mnuxmlmode_Click(); });
+    on(mnupreview, [this] { mnupreview_Click(); });
+    on(mnuAssignedfilePre, [this] { mnuAssignedfilePre_Click(); });
+    on(mnucontenets, [this] { mnucontenets_Click(); });
+    on(mnuindex, [this] { mnuindex_Click(); });
+    on(mnuSearch, [this] { mnuSearch_Click(); });
+    on(mnuabout, [this] { mnuabout_Click(); });
+    on(createmac, [ed] { ed->createmac_Click(); });
+    on(mnuRepeatCount, [ed] { ed->mnuRepeatCount_Click(); });
     for (int k = 1; k <= 10; ++k)
-        connect(mac[size_t(k)], &QAction::triggered, this, [this, k] { mac_Click(k); });
-    connect(mnuAssignedfilePre, &QAction::triggered, this, &mainfrm::mnuAssignedfilePre_Click);
+        on(mac[size_t(k)], [ed, k] { ed->mac_Click(k); });
     for (int i = 0; i < int(editcmxsub.size()); ++i)
         if (editcmxsub[size_t(i)] && !editcmxsub[size_t(i)]->menu())
-            connect(editcmxsub[size_t(i)], &QAction::triggered, this, [this, i] {
+            on(editcmxsub[size_t(i)], [this, ed, i] {
                 // Show White Spaces keeps its state in the check mark, which the handler sets.
                 if (i == 11)
                     editcmxsub[11]->setChecked(!editcmxsub[11]->isChecked());
-                editcmxsub_Click(i);
+                ed->editcmxsub_Click(i);
             });
     for (int i = 0; i < int(mnuselced.size()); ++i)
-        connect(mnuselced[size_t(i)], &QAction::triggered, this, [this, i] { mnuselced_Click(i); });
+        on(mnuselced[size_t(i)], [ed, i] { ed->mnuselced_Click(i); });
     for (int i = 0; i < int(searchcmxsub.size()); ++i)
-        connect(searchcmxsub[size_t(i)], &QAction::triggered, this, [this, i] { searchcmxsub_Click(i); });
+        on(searchcmxsub[size_t(i)], [ed, i] { ed->searchcmxsub_Click(i); });
 }
 
 void mainfrm::buildToolbars()
 {
     Toolbar1 = new qv::KeyedToolBar("Toolbar1", this);
-    using qv::icons::forKey;
-    Toolbar1->addButton("New1", "New", forKey("New1"));
-    Toolbar1->addButton("Open1", "Open", forKey("Open1"));
-    Toolbar1->addButton("Save1", "Save As...", forKey("Save1"), false);
-    Toolbar1->addGap();
-    Toolbar1->addButton("normal", "Normal Mode", forKey("normal"), false);
-    Toolbar1->addButton("xnlm", "XML Mode", forKey("xnlm"));
-    Toolbar1->addButton("preview", "Preview", forKey("preview"));
-    Toolbar1->addGap();
-    Toolbar1->addButton("asign", "Assigned file Preview", forKey("asign"), true, true);
+    addButtons(Toolbar1, {{"New1", "New"}, {"Open1", "Open"}, {"Save1", "Save As...", false}, {""},
+                          {"normal", "Normal Mode", false}, {"xnlm", "XML Mode"}, {"preview", "Preview"}, {""},
+                          {"asign", "Assigned file Preview", true, true}});
     addToolBar(Qt::TopToolBarArea, Toolbar1);
     connect(Toolbar1, &qv::KeyedToolBar::buttonClick, this, &mainfrm::Toolbar1_ButtonClick);
 
@@ -269,40 +289,21 @@ void mainfrm::buildPages()
     Picture1->move(qv::toPixels(this, 60), 0);
     SSTab1 = new ViewTabs(Picture1);
     SSTab1->move(0, qv::toPixels(this, 60));
-    using qv::icons::forKey;
 
     // Tab 0: insert toolbar, tree toolbar, tree.
     auto* page0 = new QWidget;
     page0->setObjectName("SSTab1_page0");
     Toolbar5 = new qv::KeyedToolBar("Toolbar5", page0);
-    for (auto [key, tip] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"element", "Element"}, {"text", "Text..."}, {"comment", "Comment..."}, {"cdata", "CDATA"},
-             {"pi", "Processing Instruction..."}}) {
-        Toolbar5->addButton(key, tip, forKey(key));
-    }
-    Toolbar5->addGap();
-    Toolbar5->addButton("elementtoattribute", "Convert an \"Element\" in to an \"Attribute\"",
-                        forKey("elementtoattribute"));
-    Toolbar5->addGap();
-    Toolbar5->addButton("tooleditnode", "Edit Node", forKey("tooleditnode"));
+    addButtons(Toolbar5, {{"element", "Element"}, {"text", "Text..."}, {"comment", "Comment..."},
+                          {"cdata", "CDATA"}, {"pi", "Processing Instruction..."}, {""},
+                          {"elementtoattribute", "Convert an \"Element\" in to an \"Attribute\""}, {""},
+                          {"tooleditnode", "Edit Node"}});
     Toolbar2 = new qv::KeyedToolBar("Toolbar2", page0);
-    Toolbar2->addGap();
-    Toolbar2->addButton("expand", "Expand", forKey("expand"));
-    Toolbar2->addButton("contract", "Collapse", forKey("contract"));
-    Toolbar2->addButton("smartselect", "Close ALL Tags, and only open selected Tag", forKey("smartselect"),
-                        true, true);
-    Toolbar2->addGap();
-    Toolbar2->addButton("up", "Move UP", forKey("up"));
-    Toolbar2->addButton("down", "Move DOWN", forKey("down"));
-    Toolbar2->addButton("left", "Move LEFT", forKey("left"));
-    Toolbar2->addButton("right", "Move RIGHT", forKey("right"));
-    Toolbar2->addGap();
-    Toolbar2->addButton("copy", "Copy", forKey("copy"));
-    Toolbar2->addButton("paste", "Paste", forKey("paste"), false);
-    Toolbar2->addButton("Delete1", "Delete", forKey("Delete1"));
-    Toolbar2->addGap();
-    Toolbar5->adjustSize();
-    Toolbar2->adjustSize();
+    addButtons(Toolbar2, {{""}, {"expand", "Expand"}, {"contract", "Collapse"},
+                          {"smartselect", "Close ALL Tags, and only open selected Tag", true, true}, {""},
+                          {"up", "Move UP"}, {"down", "Move DOWN"}, {"left", "Move LEFT"},
+                          {"right", "Move RIGHT"}, {""}, {"copy", "Copy"}, {"paste", "Paste", false},
+                          {"Delete1", "Delete"}, {""}});
     Toolbar2->move(Toolbar5->sizeHint().width() + 8, 0);
     TreeView1 = new qv::tree::TreeControl(page0);
     TreeView1->setObjectName("TreeView1");
@@ -314,32 +315,14 @@ void mainfrm::buildPages()
     auto* page1 = new QWidget;
     page1->setObjectName("SSTab1_page1");
     tBar = new qv::KeyedToolBar("tBar", page1);
-    tBar->addGap();
-    tBar->addButton("undo", "Undo", forKey("undo"), false);
-    tBar->addButton("redo", "Redo", forKey("redo"), false);
-    tBar->addGap();
-    tBar->addButton("cut", "Cut Selected Text", forKey("cut"), false);
-    tBar->addButton("copy", "Copy Selected Text", forKey("copy"), false);
-    tBar->addButton("paste", "Paste Clipboard Contents", forKey("paste"), false);
-    tBar->addButton("delete", "Delete Selected Text", forKey("delete"), false);
-    tBar->addGap();
-    tBar->addButton("prop", "Settings", forKey("prop"));
-    tBar->addGap();
-    tBar->addButton("find", "Find", forKey("find"));
-    tBar->addButton("findnext", "Find Next", forKey("findnext"));
-    tBar->addButton("findprev", "Find Previous", forKey("findprev"));
-    tBar->addGap();
-    tBar->addButton("tabl", "Tab Right", forKey("tabl"));
-    tBar->addButton("tabr", "Tab Left", forKey("tabr"));
-    tBar->addGap();
-    tBar->addButton("tbmark", "Toggle Bookmark", forKey("tbmark"));
-    tBar->addButton("nbmark", "Next Bookmark", forKey("nbmark"));
-    tBar->addButton("pbmark", "Previous Bookmark", forKey("pbmark"));
-    tBar->addButton("cbmark", "Clear Bookmarks", forKey("cbmark"));
-    tBar->addGap();
-    tBar->addButton("pline", "Previous Line", forKey("pline"), false);
-    tBar->addButton("nline", "Next Line", forKey("nline"), false);
-    tBar->adjustSize();
+    addButtons(tBar, {{""}, {"undo", "Undo", false}, {"redo", "Redo", false}, {""},
+                      {"cut", "Cut Selected Text", false}, {"copy", "Copy Selected Text", false},
+                      {"paste", "Paste Clipboard Contents", false}, {"delete", "Delete Selected Text", false},
+                      {""}, {"prop", "Settings"}, {""}, {"find", "Find"}, {"findnext", "Find Next"},
+                      {"findprev", "Find Previous"}, {""}, {"tabl", "Tab Right"}, {"tabr", "Tab Left"}, {""},
+                      {"tbmark", "Toggle Bookmark"}, {"nbmark", "Next Bookmark"},
+                      {"pbmark", "Previous Bookmark"}, {"cbmark", "Clear Bookmarks"}, {""},
+                      {"pline", "Previous Line", false}, {"nline", "Next Line", false}});
     CodeMax1 = new qv::editor::CodeMax(page1);
     CodeMax1->setObjectName("CodeMax1");
     CodeMax1->setLanguage("XML");
@@ -354,12 +337,7 @@ void mainfrm::buildPages()
     auto* page2 = new QWidget;
     page2->setObjectName("SSTab1_page2");
     Toolbar3 = new qv::KeyedToolBar("Toolbar3", page2);
-    Toolbar3->addGap();
-    Toolbar3->addButton("back", "Go Back", forKey("back"));
-    Toolbar3->addButton("forward", "Go Forward", forKey("forward"));
-    Toolbar3->addGap();
-    Toolbar3->addButton("refreash", "Refresh", forKey("refreash"));
-    Toolbar3->adjustSize();
+    addButtons(Toolbar3, {{""}, {"back", "Go Back"}, {"forward", "Go Forward"}, {""}, {"refreash", "Refresh"}});
     WebBrowser1 = new qv::browser::WebBrowser(page2);
     WebBrowser1->setObjectName("WebBrowser1");
     WebBrowser1->move(0, Toolbar3->sizeHint().height());
@@ -374,7 +352,6 @@ void mainfrm::buildPages()
     SSTab1->Tag = "0";
     connect(SSTab1, &ViewTabs::switched, this, &mainfrm::SSTab1_Click);
     connect(Toolbar3, &qv::KeyedToolBar::buttonClick, this, &mainfrm::Toolbar3_ButtonClick);
-    connect(tBar, &qv::KeyedToolBar::buttonClick, this, &mainfrm::tBar_ButtonClick);
 
     // Hidden controls.
     TreeView2 = new qv::tree::TreeControl(this);
@@ -388,7 +365,9 @@ void mainfrm::buildPages()
 
 void mainfrm::connectEditor()
 {
-    connect(CodeMax1, &qv::editor::CodeMax::selChange, this, &mainfrm::CodeMax1_SelChange);
+    XmlEditor* ed = m_editor.get();
+    connect(tBar, &qv::KeyedToolBar::buttonClick, this, [ed](const QString& key) { ed->tBar_ButtonClick(key); });
+    connect(CodeMax1, &qv::editor::CodeMax::selChange, this, [ed] { ed->CodeMax1_SelChange(); });
     connect(CodeMax1, &qv::editor::CodeMax::highlightCleared, this,
             [this] { CodeMax1->setHighlightedLine(-1); });
     connect(CodeMax1, &qv::editor::CodeMax::mouseDown, this, [this](int button, int, int, int) {
@@ -461,17 +440,19 @@ void mainfrm::Form_Resize()
     }
 }
 
+void mainfrm::enableTogether(QAction* item, qv::KeyedToolBar* bar, const QString& key, bool on)
+{
+    if (item)
+        item->setEnabled(on);
+    if (QAction* b = bar ? bar->button(key) : nullptr)
+        b->setEnabled(on);
+}
+
 void mainfrm::tolbr(bool normalOn, bool xmlOn, bool previewOn)
 {
-    mnunormalmod->setEnabled(normalOn);
-    mnuxmlmode->setEnabled(xmlOn);
-    mnupreview->setEnabled(previewOn);
-    if (QAction* b = Toolbar1->button("normal"))
-        b->setEnabled(normalOn);
-    if (QAction* b = Toolbar1->button("xnlm"))
-        b->setEnabled(xmlOn);
-    if (QAction* b = Toolbar1->button("preview"))
-        b->setEnabled(previewOn);
+    enableTogether(mnunormalmod, Toolbar1, "normal", normalOn);
+    enableTogether(mnuxmlmode, Toolbar1, "xnlm", xmlOn);
+    enableTogether(mnupreview, Toolbar1, "preview", previewOn);
 }
 
 void mainfrm::shwmens()
@@ -487,11 +468,11 @@ void mainfrm::shwmens()
 void mainfrm::Toolbar1_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("New1"))
-        mnuNew_Click();
+        m_core->mnuNew_Click();
     else if (key == QLatin1String("Open1"))
-        mnuOpen_Click();
+        m_core->mnuOpen_Click();
     else if (key == QLatin1String("Save1"))
-        mnuSave_Click();
+        m_core->mnuSave_Click();
     else if (key == QLatin1String("normal"))
         mnunormalmod_Click();
     else if (key == QLatin1String("xnlm"))
@@ -557,26 +538,55 @@ void mainfrm::setTabIndex(int tab) { SSTab1->setCurrentIndex(tab); }
 QString mainfrm::tag() const { return SSTab1->Tag; }
 void mainfrm::setTag(const QString& t) { SSTab1->Tag = t; }
 
-void mainfrm::setSaveEnabled(bool on)
+// ---------------------------------------------------------------------------
+void mainfrm::rebuildTree() { m_tree->rebuildTree(); }
+void mainfrm::setBrowserSilent() { WebBrowser1->setSilent(true); }
+void mainfrm::setSaveEnabled(bool on) { enableTogether(mnuSave, Toolbar1, "Save1", on); }
+void mainfrm::setTreePasteEnabled(bool on) { mnupastetag->setEnabled(on); }
+void mainfrm::resetTreeKeys() { m_tree->keycount = 1; }
+void mainfrm::setStatusText(const QString& text) { StatusPanel1->setText(text); }
+void mainfrm::closeWindow() { close(); }
+
+void mainfrm::closeEvent(QCloseEvent* e)
 {
-    mnuSave->setEnabled(on);
-    if (QAction* b = Toolbar1->button("Save1"))
-        b->setEnabled(on);
+    e->ignore();
+    if (m_core->closeDocument())
+        mymod::exitProgram(0);
 }
 
-void mainfrm::setStatusPath()
+// ---------------------------------------------------------------------------
+namespace {
+struct CommandPlace {
+    EditorCommand cmd;
+    int editItem;    // index in editcmxsub, or -1
+    int searchItem;  // index in searchcmxsub, or -1
+    const char* key;  // editor toolbar button
+};
+const CommandPlace kCommandPlaces[] = {
+    {EditorCommand::Undo, 0, -1, "undo"},         {EditorCommand::Redo, 1, -1, "redo"},
+    {EditorCommand::Cut, 3, -1, "cut"},           {EditorCommand::Copy, 4, -1, "copy"},
+    {EditorCommand::Paste, 5, -1, "paste"},       {EditorCommand::Delete, 6, -1, "delete"},
+    {EditorCommand::NextLine, -1, 12, "nline"},   {EditorCommand::PrevLine, -1, 13, "pline"},
+    {EditorCommand::ShowWhitespace, 11, -1, ""},
+};
+}  // namespace
+
+void mainfrm::setCommandEnabled(EditorCommand cmd, bool on)
 {
-    StatusPanel1->setText(mymod::kAppTitle + " - " + mymod::curpath);
+    for (const CommandPlace& p : kCommandPlaces)
+        if (p.cmd == cmd) {
+            QAction* item = p.editItem >= 0 ? editcmxsub[size_t(p.editItem)] : searchcmxsub[size_t(p.searchItem)];
+            enableTogether(item, tBar, QString::fromLatin1(p.key), on);
+        }
 }
 
-QString mainfrm::previewCopyPath() const
+bool mainfrm::commandChecked(EditorCommand cmd) const
 {
-    return mymod::curpath + QString::number(mymod::prvnum);
+    return cmd == EditorCommand::ShowWhitespace && editcmxsub[11]->isChecked();
 }
 
-qv::dom::Document& mainfrm::chkdoc()
+void mainfrm::setCommandChecked(EditorCommand cmd, bool on)
 {
-    if (!m_chkdoc)
-        m_chkdoc = std::make_unique<qv::dom::Document>();
-    return *m_chkdoc;
+    if (cmd == EditorCommand::ShowWhitespace)
+        editcmxsub[11]->setChecked(on);
 }

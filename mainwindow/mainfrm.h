@@ -1,14 +1,15 @@
-// The main window: the frame around the tree, text and preview views, and the
-// one document it holds.
+// The main window: the frame around the tree, text and preview views. It builds the
+// widgets, menus and toolbars, lays them out, and runs the view switch; the document,
+// the tree and the text commands live in their own classes, which it holds.
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
 
-#include "editor/linehist.h"
+#include "core/dochost.h"
+#include "editor/xmleditor.h"
 
 class QAction;
 class QLabel;
@@ -17,26 +18,31 @@ class QMenu;
 class QProgressBar;
 class QStatusBar;
 class QTabWidget;
-class QTimer;
 class QWidget;
+
+class DocumentCore;
+class XmlTree;
 
 namespace qv {
 class KeyedToolBar;
 namespace browser { class WebBrowser; }
-namespace dom { class Document; class Node; }
 namespace editor { class CodeMax; }
-namespace tree { class TreeControl; class TreeNode; }
+namespace tree { class TreeControl; }
 }
 
 // The view tab strip: raises the switch with the previous tab on every change,
 // also when code sets the index; its tag holds the remembered edit view.
 class ViewTabs;
 
-class mainfrm : public QMainWindow {
+class mainfrm : public QMainWindow, public DocumentHost, public EditorHost {
     Q_OBJECT
 public:
     explicit mainfrm(QWidget* parent = nullptr);
     ~mainfrm() override;
+
+    DocumentCore& core() { return *m_core; }
+    XmlTree& tree() { return *m_tree; }
+    XmlEditor& editor() { return *m_editor; }
 
     // --- controls -----------------------------------------------------------
     qv::KeyedToolBar* Toolbar1 = nullptr;   // main toolbar
@@ -89,52 +95,10 @@ public:
     QAction *mnucontenets = nullptr, *mnuindex = nullptr, *mnuSearch = nullptr,
             *mnuabout = nullptr;
 
-    // --- document state held by the window -----------------------------------
-    QString savedxml;
-    bool xmlbad = false;
-    int keycount = 1;
-    LineHistory lines;  // linehist / lineidx / cursel
-
-    // --- start-up ----------------------------------------------------------
-    void prelodr(const QString& commandLine);
-    QString makefile();
-
-    // --- loading and the well-formedness check -----------------------------
-    bool Loadpathxml(const QString& path);
-    bool LoadXml(const QString& text);
-    void xmleror();
-    // The whole tree from the DOM's document element, root expanded.
-    void rebuildTree();
-    bool xmlerr(bool showError, bool showSuccess);
-    qv::dom::Document& chkdoc();
-
-    // --- tree building and mapping -----------------------------------------
-    void AddTreeNodes(qv::dom::Node* node, const QString& parentKey);
-    QString trekey();
-    static QString nametree(const QString& markup);
-    static int GetNodeLevel(qv::tree::TreeNode* node);
-    qv::dom::Node* GetNodepar(qv::tree::TreeNode* node);
-
-    // --- document commands ---------------------------------------------------
-    QString currentCopy() const;
-    bool filchang();
-    bool cndsavefunc(const QString& path);
-    bool istmppath() const;
-    void kiltmpfyl();
-    void mnuNew_Click();
-    void mnuOpen_Click();
-    void mnuSave_Click();
-    void mnuSaveas_Click();
-    // Save As; false when a save was tried and failed.
-    bool saveAs();
-    void mnuexit_Click();
-    void setSaveEnabled(bool on);
-    void setStatusPath();
-
     // --- frame -------------------------------------------------------------
     void Form_Resize();
     void tolbr(bool normalOn, bool xmlOn, bool previewOn);
-    void shwmens();
+    void shwmens() override;
     void Toolbar1_ButtonClick(const QString& key);
     void mnunormalmod_Click();
     void mnuxmlmode_Click();
@@ -144,35 +108,32 @@ public:
     void mnuSearch_Click();
     void mnuabout_Click();
     void mnuAssignedfilePre_Click();
+    // A menu item and its toolbar button, enabled together.
+    static void enableTogether(QAction* item, qv::KeyedToolBar* bar, const QString& key, bool on);
 
     // --- view switch and preview ---------------------------------------------
-    int tabIndex() const;
-    void setTabIndex(int tab);  // runs the switch at once
-    QString tag() const;
-    void setTag(const QString& t);
+    int tabIndex() const override;
+    void setTabIndex(int tab) override;  // runs the switch at once
+    QString tag() const override;
+    void setTag(const QString& t) override;
     void SSTab1_Click(int previousTab);
     void Toolbar3_ButtonClick(const QString& key);
-    QString previewCopyPath() const;
 
-    // --- editor commands, line history, Count All ----------------------------
-    void editcmxsub_Click(int index);
-    void mnuselced_Click(int index);
-    void searchcmxsub_Click(int index);
-    void tBar_ButtonClick(const QString& key);
-    void UndoRedoState();
-    void EditCmdState();
-    void CodeMax1_SelChange();
-    void NextLine();
-    void PrevLine();
-    void ClearLineHist();
-    void CountAll();
-    void mnuchlxmler_Click();
-    void createmac_Click();
-    void mac_Click(int index);
-    void mnuRepeatCount_Click();
+    // --- what the document core asks of the window ------------------------------
+    QWidget* hostWindow() override { return this; }
+    qv::editor::CodeMax* hostEditor() override { return CodeMax1; }
+    void rebuildTree() override;
+    void setBrowserSilent() override;
+    void setSaveEnabled(bool on) override;
+    void setTreePasteEnabled(bool on) override;
+    void resetTreeKeys() override;
+    void setStatusText(const QString& text) override;
+    void closeWindow() override;
 
-    // Application-wide exit hook; tests replace it to observe the end of the program.
-    static void (*exitProgram)(int code);
+    // --- what the text commands ask of the window -------------------------------
+    void setCommandEnabled(EditorCommand cmd, bool on) override;
+    bool commandChecked(EditorCommand cmd) const override;
+    void setCommandChecked(EditorCommand cmd, bool on) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -181,11 +142,13 @@ protected:
 
 private:
     void buildMenus();
+    void connectMenus();
     void buildToolbars();
     void buildPages();
     void connectEditor();
-    std::unique_ptr<qv::dom::Document> m_chkdoc;
-    bool m_closing = false;
+    std::unique_ptr<DocumentCore> m_core;
+    std::unique_ptr<XmlTree> m_tree;
+    std::unique_ptr<XmlEditor> m_editor;
 };
 
 class ViewTabs : public QWidget {

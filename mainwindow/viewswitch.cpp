@@ -2,27 +2,14 @@
 #include <QAction>
 #include <QSignalBlocker>
 
+#include "core/document.h"
 #include "core/mymod.h"
 #include "mainwindow/mainfrm.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
-#include "platform/tree/treectl.h"
+#include "tree/xmltree.h"
 #include "platform/ui/ui.h"
-
-QString mainfrm::currentCopy() const
-{
-    switch (SSTab1->currentIndex()) {
-    case 0:
-        return mymod::xmldoc().xml();
-    case 1:
-        return CodeMax1->text();
-    case 2:
-        return tag() == "0" ? mymod::xmldoc().xml() : CodeMax1->text();
-    default:
-        return QString();
-    }
-}
 
 void mainfrm::SSTab1_Click(int previousTab)
 {
@@ -32,16 +19,16 @@ void mainfrm::SSTab1_Click(int previousTab)
         mnuelement->setEnabled(true);
         mnutext->setEnabled(true);
         const bool check = previousTab == 1 || tag() == "1";
-        if (check && !xmlerr(true, false)) {
+        if (check && !m_core->xmlerr(true, false)) {
             const QString text = CodeMax1->text();
             qv::dom::Document& doc = mymod::xmldoc();
             if (doc.xml() != text) {
                 doc.loadXML(text);
-                rebuildTree();
+                m_tree->rebuildTree();
             }
         }
         setTag("0");
-        if (xmlbad)
+        if (m_core->xmlbad)
             setTabIndex(1);
         if (SSTab1->currentIndex() == 0)
             tolbr(false, true, true);
@@ -50,12 +37,9 @@ void mainfrm::SSTab1_Click(int previousTab)
     } else if (tab == 1) {
         mnuelement->setEnabled(false);
         mnutext->setEnabled(false);
-        EditCmdState();
-        ClearLineHist();
-        lines.linehist.push_back(0);
-        lines.lineidx = 1;
+        m_editor->enterTextView();
         const bool domCurrent = previousTab == 0 || tag() == "0";
-        if (!xmlbad && domCurrent) {
+        if (!m_core->xmlbad && domCurrent) {
             const QString xml = mymod::xmldoc().xml();
             if (xml != CodeMax1->text()) {
                 // The replacement is no visit of the user's: the history stays at [0].
@@ -78,9 +62,9 @@ void mainfrm::SSTab1_Click(int previousTab)
         tolbr(true, false, true);
     } else if (tab == 2) {
         const QString text = previousTab != 0 ? CodeMax1->text() : mymod::xmldoc().xml();
-        mymod::WriteDocumentFile(previewCopyPath(), text);
+        mymod::WriteDocumentFile(m_core->previewCopyPath(), text);
         WebBrowser1->setSilent(true);
-        WebBrowser1->navigate(previewCopyPath());
+        WebBrowser1->navigate(m_core->previewCopyPath());
         tolbr(true, true, false);
     }
     shwmens();
@@ -91,7 +75,7 @@ void mainfrm::Toolbar3_ButtonClick(const QString& key)
     if (key == QLatin1String("back"))
         WebBrowser1->goBack();
     else if (key == QLatin1String("refreash"))
-        WebBrowser1->navigate(previewCopyPath());
+        WebBrowser1->navigate(m_core->previewCopyPath());
     else if (key == QLatin1String("forward"))
         WebBrowser1->goForward();
 }

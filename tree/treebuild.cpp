@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/mymod.h"
-#include "mainwindow/mainfrm.h"
+#include "tree/xmltree.h"
 #include "platform/dom/xmldom.h"
 #include "platform/tree/treectl.h"
 #include "platform/ui/ui.h"
@@ -97,16 +97,27 @@ struct NsScopes {
 
 }  // namespace
 
-QString mainfrm::trekey()
+XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer, QListWidget* pathList)
+    : TreeView1(view), TreeView2(copyBuffer), List1(pathList)
+{
+}
+
+void XmlTree::rebuildTree()
+{
+    AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    if (TreeNode* root = TreeView1->item(1))
+        root->setExpanded(true);
+}
+
+QString XmlTree::trekey()
 {
     ++keycount;
     return QString::number(keycount) + "_";
 }
 
-namespace {
-// nametree on a start tag the caller no longer needs: cut in place, no second string.
-QString labelOf(QString markup)
+QString XmlTree::nametree(QString markup)
 {
+    // Cut in place: the caller's start tag is not needed afterwards.
     const qsizetype gt = markup.indexOf('>');
     qsizetype end = gt < 0 ? markup.size() : gt;
     if (end > 0 && markup[end - 1] == '/')
@@ -117,18 +128,8 @@ QString labelOf(QString markup)
     markup.remove(0, 1);
     return markup;
 }
-}  // namespace
 
-QString mainfrm::nametree(const QString& markup)
-{
-    const qsizetype gt = markup.indexOf('>');
-    qsizetype end = gt < 0 ? markup.size() : gt;
-    if (end > 0 && markup[end - 1] == '/')
-        --end;
-    return end <= 1 ? QString() : markup.mid(1, end - 1);
-}
-
-void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
+void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
 {
     if (!node)
         return;
@@ -186,7 +187,7 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
                 if (!uri.isEmpty())
                     markup = cutNamespace(markup, uri);
             }
-            label = labelOf(std::move(markup));
+            label = nametree(std::move(markup));
             image = 1;
             break;
         }
@@ -226,7 +227,7 @@ void mainfrm::AddTreeNodes(Node* node, const QString& parentKeyIn)
         TreeView1->endBuild();
 }
 
-int mainfrm::GetNodeLevel(TreeNode* node)
+int XmlTree::GetNodeLevel(TreeNode* node)
 {
     int n = 0;
     if (!node)
@@ -236,7 +237,7 @@ int mainfrm::GetNodeLevel(TreeNode* node)
     return n;
 }
 
-Node* mainfrm::GetNodepar(TreeNode* node)
+Node* XmlTree::GetNodepar(TreeNode* node)
 {
     qv::ui::setHourglass();
     List1->clear();

@@ -924,6 +924,5 @@ bool TreeControl::viewMouseRelease(QMouseEvent* e)
     return true;
 }
 
-bool TreeControl::eventFilter(QObject* o, QEvent* e) { return QWidget::eventFilter(o, e); }
 
 }  // namespace qv::tree

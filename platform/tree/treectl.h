@@ -135,9 +135,6 @@ signals:
     void dragOver(QObject* source, int x, int y, int state);
     void dragDrop(QObject* source, int x, int y);
 
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-
 private:
     friend class TreeNode;
     friend class TreeModel;

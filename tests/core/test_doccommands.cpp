@@ -12,6 +12,7 @@
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
+#include "core/document.h"
 #include "tests/support/testutil.h"
 
 using qv::ui::vbCancel;
@@ -32,8 +33,8 @@ protected:
     void SetUp() override
     {
         g_exit = -1;
-        mainfrm::exitProgram = [](int code) { g_exit = code; };
-        w.prelodr(QString());
+        mymod::exitProgram = [](int code) { g_exit = code; };
+        w.core().prelodr(QString());
         a = scratch.path("a.xml");
         b = scratch.path("b.xml");
         qvtest::writeFile(a, "<?xml version=\"1.0\"?>\n<a><x/></a>\n");
@@ -42,7 +43,7 @@ protected:
     void open(const QString& path)
     {
         dialogs.answers.push_back(path);
-        w.mnuOpen_Click();
+        w.core().mnuOpen_Click();
     }
     void editText(const QString& t)
     {
@@ -59,7 +60,7 @@ TEST_F(Docs, OpenLoadsAndEnablesSave)
     EXPECT_TRUE(saveOn());
     EXPECT_EQ(w.tabIndex(), 0);
     EXPECT_EQ(w.TreeView1->item(1)->text(), "a");
-    EXPECT_EQ(w.savedxml, mymod::xmldoc().xml());
+    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
     EXPECT_EQ(w.StatusPanel1->text(), "Quorvel XML Editor - " + a);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title, "Open");
@@ -71,13 +72,13 @@ TEST_F(Docs, OpenLoadsAndEnablesSave)
 TEST_F(Docs, OpenAsksAgainForAMissingFileAndStopsOnCancel)
 {
     dialogs.answers = {scratch.path("none.xml"), a};
-    w.mnuOpen_Click();
+    w.core().mnuOpen_Click();
     EXPECT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(mymod::curpath, a);
 
     const QString before = mymod::curpath;
     dialogs.answers = {QString()};
-    w.mnuOpen_Click();
+    w.core().mnuOpen_Click();
     EXPECT_EQ(mymod::curpath, before);
 }
 
@@ -88,11 +89,11 @@ TEST_F(Docs, OpenOfAFileThatDoesNotParse)
     EXPECT_EQ(mymod::curpath, b);
     EXPECT_EQ(w.tabIndex(), 1);
     EXPECT_EQ(w.CodeMax1->text(), "<b>");
-    EXPECT_EQ(w.savedxml, QString());
+    EXPECT_EQ(w.core().savedxml, QString());
     EXPECT_TRUE(saveOn());
     // Save writes the text back to the file.
     msgs.shown.clear();
-    w.mnuSave_Click();
+    w.core().mnuSave_Click();
     EXPECT_EQ(qvtest::readFile(b), QByteArray("<b>\r\n"));
 }
 
@@ -103,7 +104,7 @@ TEST_F(Docs, PromptAnswers)
     // Cancel: everything stays.
     msgs.answers = {vbCancel};
     dialogs.answers = {b};
-    w.mnuOpen_Click();
+    w.core().mnuOpen_Click();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "Save changes to a.xml?");
     EXPECT_EQ(msgs.shown[0].buttons, qv::ui::Buttons::YesNoCancel);
@@ -115,7 +116,7 @@ TEST_F(Docs, PromptAnswers)
     // No: goes on without writing.
     msgs.answers = {vbNo};
     dialogs.answers = {b};
-    w.mnuOpen_Click();
+    w.core().mnuOpen_Click();
     EXPECT_EQ(mymod::curpath, b);
     EXPECT_EQ(qvtest::readFile(a), QByteArray("<?xml version=\"1.0\"?>\n<a><x/></a>\n"));
 
@@ -123,7 +124,7 @@ TEST_F(Docs, PromptAnswers)
     editText("<b><new/></b>");
     msgs.answers = {vbYes};
     dialogs.answers = {a};
-    w.mnuOpen_Click();
+    w.core().mnuOpen_Click();
     EXPECT_EQ(qvtest::readFile(b), QByteArray("<b><new/></b>\r\n"));
     EXPECT_EQ(mymod::curpath, a);
 }
@@ -133,7 +134,7 @@ TEST_F(Docs, UntitledYesGoesThroughSaveAs)
     editText("<n/>");
     msgs.answers = {vbYes};
     dialogs.answers = {QString()};  // Save As cancelled: nothing written, New goes on
-    w.mnuNew_Click();
+    w.core().mnuNew_Click();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "Save changes to New Document?");
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -146,7 +147,7 @@ TEST_F(Docs, UntitledYesGoesThroughSaveAs)
     msgs.answers = {vbYes};
     const QString c = scratch.path("c.xml");
     dialogs.answers = {c};
-    w.mnuNew_Click();
+    w.core().mnuNew_Click();
     EXPECT_EQ(qvtest::readFile(c), QByteArray("<n/>\r\n"));
 }
 
@@ -154,29 +155,29 @@ TEST_F(Docs, NewFromMalformedTextReturnsToTheTreeSilently)
 {
     editText("<bad");
     msgs.answers = {vbNo};
-    w.mnuNew_Click();
+    w.core().mnuNew_Click();
     EXPECT_EQ(msgs.shown.size(), 1u) << "only the prompt";
     EXPECT_EQ(w.tabIndex(), 0);
     EXPECT_FALSE(saveOn());
     EXPECT_EQ(mymod::curpath, scratch.temp() + "/quorveledit.xml");
-    EXPECT_EQ(w.savedxml, mymod::xmldoc().xml());
+    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
 }
 
 TEST_F(Docs, SaveWritesTheCurrentCopyWithOneMoreCrLf)
 {
     open(a);
-    w.mnuSave_Click();
+    w.core().mnuSave_Click();
     EXPECT_EQ(qvtest::readFile(a), (mymod::xmldoc().xml() + "\r\n").toUtf8());
-    EXPECT_EQ(w.savedxml, mymod::xmldoc().xml());
+    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
 
     // In the preview the remembered edit view's copy is written.
     editText("<a><t/></a>");
     w.setTabIndex(2);
-    w.mnuSave_Click();
+    w.core().mnuSave_Click();
     EXPECT_EQ(qvtest::readFile(a), QByteArray("<a><t/></a>\r\n"));
     w.setTabIndex(0);
     w.setTabIndex(2);
-    w.mnuSave_Click();
+    w.core().mnuSave_Click();
     EXPECT_EQ(qvtest::readFile(a), (mymod::xmldoc().xml() + "\r\n").toUtf8());
     EXPECT_EQ(w.tag(), "0");
 }
@@ -186,7 +187,7 @@ TEST_F(Docs, SaveAsAsksBeforeOverwriting)
     open(a);
     msgs.answers = {vbNo, vbYes};
     dialogs.answers = {a, b};
-    w.mnuSaveas_Click();
+    w.core().mnuSaveas_Click();
     ASSERT_EQ(msgs.shown.size(), 2u);
     EXPECT_EQ(msgs.shown[0].text, "a.xml already exits, would you like to overwrite it?");
     EXPECT_EQ(msgs.shown[0].buttons, qv::ui::Buttons::YesNo);
@@ -199,11 +200,11 @@ TEST_F(Docs, SaveAsRemovesTheOldPreviewCopy)
 {
     open(a);
     w.setTabIndex(2);
-    const QString copy = w.previewCopyPath();
+    const QString copy = w.core().previewCopyPath();
     ASSERT_TRUE(QFile::exists(copy));
     const QString c = scratch.path("c.xml");
     dialogs.answers = {c};
-    w.mnuSaveas_Click();
+    w.core().mnuSaveas_Click();
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(mymod::curpath, c);
 }
@@ -215,11 +216,11 @@ TEST_F(Docs, FailedSaveLosesNothing)
     const QByteArray onDisk = qvtest::readFile(a);
     const QString nowhere = scratch.path("no/such/folder/x.xml");
     dialogs.answers = {nowhere};
-    w.mnuSaveas_Click();
+    w.core().mnuSaveas_Click();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.contains(nowhere)) << msgs.shown[0].text.toStdString();
     EXPECT_EQ(mymod::curpath, a);
-    EXPECT_NE(w.currentCopy(), w.savedxml) << "still counts as changed";
+    EXPECT_NE(w.core().currentCopy(), w.core().savedxml) << "still counts as changed";
     EXPECT_EQ(qvtest::readFile(a), onDisk);
 
     // From the prompt, a failed save stops the command: Exit keeps the window.
@@ -238,13 +239,13 @@ TEST_F(Docs, EncodingOfTheDeclarationIsKept)
     qvtest::writeFile(l, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xe9</a>\n");
     open(l);
     editText(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>café €</a>"));
-    w.mnuSave_Click();
+    w.core().mnuSave_Click();
     EXPECT_EQ(qvtest::readFile(l), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                               "<a>caf\xe9 &#8364;</a>\r\n"));
     // A character that cannot be written where no reference is allowed is refused.
     editText(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a€/>"));
     msgs.shown.clear();
-    w.mnuSave_Click();
+    w.core().mnuSave_Click();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(qvtest::readFile(l), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                               "<a>caf\xe9 &#8364;</a>\r\n"));
@@ -255,33 +256,33 @@ TEST_F(Docs, TemporaryFolderMeansUntitled)
     const QString t = scratch.temp() + "/opened.xml";
     qvtest::writeFile(t, "<t/>");
     open(t);
-    EXPECT_TRUE(w.istmppath());
+    EXPECT_TRUE(w.core().istmppath());
     // A folder that differs only in letter case does not count.
     const QString other = scratch.root() + "/TMP";
     QDir().mkpath(other);
     qvtest::writeFile(other + "/x.xml", "<x/>");
     open(other + "/x.xml");
-    EXPECT_FALSE(w.istmppath());
+    EXPECT_FALSE(w.core().istmppath());
 }
 
 TEST_F(Docs, ExitCleansUpOrStays)
 {
     open(a);
     w.setTabIndex(2);
-    const QString copy = w.previewCopyPath();
+    const QString copy = w.core().previewCopyPath();
     ASSERT_TRUE(QFile::exists(copy));
     for (const char* f : {"d.txt", "o.txt", "i.txt", "f.txt"})
         qvtest::writeFile(scratch.app() + "/tdyex/" + f, "x");
 
     editText("<a><changed/></a>");
     msgs.answers = {vbCancel};
-    w.mnuexit_Click();
+    w.core().mnuexit_Click();
     EXPECT_EQ(g_exit, -1);
     EXPECT_TRUE(QFile::exists(scratch.app() + "/tdyex/d.txt"));
     EXPECT_TRUE(QFile::exists(copy));
 
     msgs.answers = {vbNo};
-    w.mnuexit_Click();
+    w.core().mnuexit_Click();
     EXPECT_EQ(g_exit, 0);
     for (const char* f : {"d.txt", "o.txt", "i.txt", "f.txt"})
         EXPECT_FALSE(QFile::exists(scratch.app() + "/tdyex/" + f)) << f;
@@ -310,7 +311,7 @@ TEST_F(Docs, RoundTripThroughTheViews)
         w.setTabIndex(1);
         w.setTabIndex(0);
         dialogs.answers = {out};
-        w.mnuSaveas_Click();
+        w.core().mnuSaveas_Click();
         qv::dom::Document original, saved;
         ASSERT_TRUE(original.loadBytes(bytes));
         ASSERT_TRUE(saved.load(out)) << qvtest::readFile(out).toStdString();

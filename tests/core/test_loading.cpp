@@ -6,6 +6,7 @@
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
+#include "core/document.h"
 #include "tests/support/testutil.h"
 
 class Loading : public ::testing::Test {
@@ -13,19 +14,19 @@ protected:
     qvtest::Scratch scratch;
     qvtest::MessageRecorder msgs;
     mainfrm w;
-    void SetUp() override { w.prelodr(QString()); }
+    void SetUp() override { w.core().prelodr(QString()); }
 };
 
 TEST_F(Loading, MessageLayoutToTheCharacter)
 {
     w.CodeMax1->setText("<a>\r\n<b>\r\n</a>");
-    EXPECT_TRUE(w.xmlerr(true, false));
+    EXPECT_TRUE(w.core().xmlerr(true, false));
     ASSERT_EQ(msgs.shown.size(), 1u);
     const auto& m = msgs.shown[0];
     EXPECT_EQ(m.title, "Quorvel XML Editor");
     EXPECT_EQ(m.icon, qv::ui::Icon::Exclamation);
     EXPECT_EQ(m.buttons, qv::ui::Buttons::OK);
-    const qv::dom::ParseError& e = w.chkdoc().parseError();
+    const qv::dom::ParseError& e = w.core().chkdoc().parseError();
     EXPECT_EQ(e.line, 3);
     EXPECT_EQ(m.text, "Error!\r\n\r\nPossible Reason:  " + e.reason + "\r\nLine              :  3\r\n" +
                           "Line Position :  " + QString::number(e.linepos) + "\r\nSource Text :  " + e.srcText);
@@ -37,15 +38,15 @@ TEST_F(Loading, MessageLayoutToTheCharacter)
 TEST_F(Loading, ErrorMovesCaretAndHighlightsLine)
 {
     w.CodeMax1->setText("<a>\n<b>\n</a>\n");
-    EXPECT_TRUE(w.xmlerr(true, false));
-    EXPECT_TRUE(w.xmlbad);
+    EXPECT_TRUE(w.core().xmlerr(true, false));
+    EXPECT_TRUE(w.core().xmlbad);
     EXPECT_EQ(w.CodeMax1->highlightedLine(), 2);
     EXPECT_EQ(w.CodeMax1->caretPos().line, 2);
 
     // Without the message the line is still marked.
     w.CodeMax1->setText("<a>\n</b>");
     msgs.shown.clear();
-    EXPECT_TRUE(w.xmlerr(false, false));
+    EXPECT_TRUE(w.core().xmlerr(false, false));
     EXPECT_TRUE(msgs.shown.empty());
     EXPECT_EQ(w.CodeMax1->highlightedLine(), 1);
 }
@@ -53,7 +54,7 @@ TEST_F(Loading, ErrorMovesCaretAndHighlightsLine)
 TEST_F(Loading, EmptyTextIsNotWellFormed)
 {
     w.CodeMax1->setText(QString());
-    EXPECT_TRUE(w.xmlerr(true, false));
+    EXPECT_TRUE(w.core().xmlerr(true, false));
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.contains("\r\nLine              :  0\r\nLine Position :  0\r\n"));
     EXPECT_EQ(w.CodeMax1->highlightedLine(), -1);
@@ -62,11 +63,11 @@ TEST_F(Loading, EmptyTextIsNotWellFormed)
 TEST_F(Loading, CheckForErrorsOnGoodText)
 {
     w.CodeMax1->setText("<a>\n</b>");
-    w.xmlerr(false, false);
+    w.core().xmlerr(false, false);
     ASSERT_EQ(w.CodeMax1->highlightedLine(), 1);
     w.CodeMax1->setText("<a/>");
-    w.mnuchlxmler_Click();
-    EXPECT_FALSE(w.xmlbad);
+    w.core().mnuchlxmler_Click();
+    EXPECT_FALSE(w.core().xmlbad);
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "No Errors found");
     EXPECT_EQ(msgs.shown[0].icon, qv::ui::Icon::Exclamation);
@@ -77,7 +78,7 @@ TEST_F(Loading, CheckForErrorsOnGoodText)
 
 TEST_F(Loading, LoadXmlFailureLeavesViewAndTree)
 {
-    EXPECT_FALSE(w.LoadXml("<a>"));
+    EXPECT_FALSE(w.core().LoadXml("<a>"));
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.startsWith("Error!\r\n"));
     EXPECT_EQ(w.tabIndex(), 0);
@@ -89,9 +90,9 @@ TEST_F(Loading, FileThatDoesNotParseOpensInTheText)
 {
     const QString f = scratch.path("bad.xml");
     qvtest::writeFile(f, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>caf\xe9\n<b></a>\n");
-    EXPECT_FALSE(w.Loadpathxml(f));
+    EXPECT_FALSE(w.core().Loadpathxml(f));
     EXPECT_EQ(w.tabIndex(), 1);
-    EXPECT_TRUE(w.xmlbad);
+    EXPECT_TRUE(w.core().xmlbad);
     EXPECT_TRUE(w.CodeMax1->text().contains(QString::fromUtf8("café"))) << "shown in its declared encoding";
     EXPECT_EQ(w.CodeMax1->highlightedLine(), 2);
     EXPECT_EQ(msgs.shown.size(), 1u);
@@ -101,7 +102,7 @@ TEST_F(Loading, FileInAnotherEncodingLoads)
 {
     const QString f = scratch.path("latin.xml");
     qvtest::writeFile(f, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a t=\"\xe9\">\xfc</a>\n");
-    ASSERT_TRUE(w.Loadpathxml(f));
+    ASSERT_TRUE(w.core().Loadpathxml(f));
     qv::dom::Node* a = mymod::xmldoc().documentElement();
     EXPECT_EQ(a->text(), QString::fromUtf8("ü"));
     EXPECT_EQ(a->getAttribute("t"), QString::fromUtf8("é"));
@@ -111,9 +112,9 @@ TEST_F(Loading, FileInAnotherEncodingLoads)
 TEST_F(Loading, MissingFileTakesTheFailureBranch)
 {
     w.CodeMax1->setText("kept?");
-    EXPECT_FALSE(w.Loadpathxml(scratch.path("none.xml")));
+    EXPECT_FALSE(w.core().Loadpathxml(scratch.path("none.xml")));
     EXPECT_EQ(w.tabIndex(), 1);
-    EXPECT_TRUE(w.xmlbad);
+    EXPECT_TRUE(w.core().xmlbad);
     EXPECT_EQ(w.CodeMax1->text(), QString()) << "the switch left the empty DOM's text";
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.contains("Line              :  0"));

@@ -16,6 +16,7 @@
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
+#include "core/document.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -23,22 +24,23 @@ int g_exitCode = -1;
 void recordExit(int code) { g_exitCode = code; }
 
 struct ExitHook {
-    ExitHook() { g_exitCode = -1; mainfrm::exitProgram = &recordExit; }
+    ExitHook() { g_exitCode = -1; mymod::exitProgram = &recordExit; }
 };
 }  // namespace
 
-TEST(CommandLine, QuotesRemovedArgumentsJoined)
+TEST(CommandLine, ArgumentsJoined)
 {
+    // The quotes stay for the start-up to take out.
     EXPECT_EQ(qv::commandLinePath({"quorvel"}), QString());
     EXPECT_EQ(qv::commandLinePath({"quorvel", "/d/a b.xml"}), "/d/a b.xml");
-    EXPECT_EQ(qv::commandLinePath({"quorvel", "\"/d/a", "b.xml\""}), "/d/a b.xml");
-    EXPECT_EQ(qv::commandLinePath({"quorvel", "\"/d/a.xml\"", "\"/d/b.xml\""}), "/d/a.xml /d/b.xml");
+    EXPECT_EQ(qv::commandLinePath({"quorvel", "\"/d/a", "b.xml\""}), "\"/d/a b.xml\"");
+    EXPECT_EQ(qv::commandLinePath({"quorvel", "\"/d/a.xml\"", "\"/d/b.xml\""}), "\"/d/a.xml\" \"/d/b.xml\"");
 }
 
 TEST(Splash, CaptionCycle)
 {
     qvtest::Scratch s;
-    frmSplash splash{QString()};
+    frmSplash splash{QString(), &qv::startMainWindow};
     splash.Timer2->stop();
     EXPECT_EQ(splash.Timer1->interval(), 500);
     EXPECT_EQ(splash.Timer2->interval(), 2500);
@@ -56,7 +58,7 @@ TEST(Splash, CaptionCycle)
 TEST(Splash, RequiredItemsInOrder)
 {
     qvtest::Scratch s;
-    frmSplash splash{QString()};
+    frmSplash splash{QString(), &qv::startMainWindow};
     splash.Timer2->stop();
     EXPECT_EQ(splash.firstMissing(), QString());
 
@@ -75,7 +77,7 @@ TEST(Splash, MissingItemEndsWithMessage)
     ExitHook hook;
     qvtest::MessageRecorder msgs;
     QFile::remove(s.app() + "/tdyex/proclltidy.exe");
-    frmSplash splash{QString()};
+    frmSplash splash{QString(), &qv::startMainWindow};
     splash.Timer2_Timer();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].title, "Quorvel XML Editor");
@@ -92,7 +94,7 @@ TEST(Splash, AllPresentShowsMainWindow)
 {
     qvtest::Scratch s;
     ExitHook hook;
-    frmSplash splash{QString()};
+    frmSplash splash{QString(), &qv::startMainWindow};
     splash.Timer2_Timer();
     ASSERT_NE(splash.mainWindow(), nullptr);
     EXPECT_TRUE(splash.mainWindow()->isVisible());
@@ -115,16 +117,16 @@ protected:
 TEST_F(Startup, NoCommandLineGivesTemplate)
 {
     mainfrm w;
-    w.prelodr(QString());
+    w.core().prelodr(QString());
     EXPECT_EQ(w.tabIndex(), 0);
     EXPECT_EQ(w.tag(), "0");
     EXPECT_EQ(mymod::curpath, work());
     EXPECT_EQ(mymod::prvnum, 0);
     EXPECT_EQ(mymod::prevpath, scratch.temp() + "/prev.xml");
     EXPECT_EQ(mymod::xmldoc().xml(), "<?xml version=\"1.0\"?>\r\n<Element/>\r\n");
-    EXPECT_EQ(w.savedxml, mymod::xmldoc().xml());
+    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
     EXPECT_EQ(w.CodeMax1->text(), QString());
-    EXPECT_FALSE(w.xmlbad);
+    EXPECT_FALSE(w.core().xmlbad);
     EXPECT_FALSE(saveEnabled(w));
     EXPECT_FALSE(w.mnupastetag->isEnabled());
     EXPECT_TRUE(w.WebBrowser1->silent());
@@ -145,16 +147,16 @@ TEST_F(Startup, CommandLineFileLoads)
     qvtest::writeFile(f, "<?xml version=\"1.0\"?>\n<a><b/>hi</a>\n");
     qvtest::writeFile(f + "0", "old preview copy");
     mainfrm w;
-    w.prelodr("\"" + f + "\"");
+    w.core().prelodr("\"" + f + "\"");
     EXPECT_EQ(mymod::curpath, f);
     EXPECT_EQ(mymod::prvnum, 1);
     EXPECT_EQ(w.tabIndex(), 0);
     EXPECT_EQ(w.tag(), "0");
     ASSERT_NE(mymod::xmldoc().documentElement(), nullptr);
     EXPECT_EQ(mymod::xmldoc().documentElement()->nodeName(), "a");
-    EXPECT_EQ(w.savedxml, mymod::xmldoc().xml());
+    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
     EXPECT_FALSE(saveEnabled(w)) << "only Open and a save enable Save";
-    EXPECT_FALSE(w.xmlbad);
+    EXPECT_FALSE(w.core().xmlbad);
     EXPECT_TRUE(msgs.shown.empty());
     EXPECT_EQ(w.StatusPanel1->text(), "Quorvel XML Editor - " + f);
 }
@@ -164,20 +166,20 @@ TEST_F(Startup, CommandLineFileThatDoesNotParse)
     const QString f = scratch.path("bad.xml");
     qvtest::writeFile(f, "<a>\n<b>\n</a>\n");
     mainfrm w;
-    w.prelodr(f);
+    w.core().prelodr(f);
     EXPECT_EQ(w.tabIndex(), 1);
     EXPECT_EQ(w.tag(), "1");
     EXPECT_EQ(mymod::curpath, work());
     EXPECT_EQ(mymod::xmldoc().documentElement()->nodeName(), "Element");
     EXPECT_EQ(w.CodeMax1->text(), "<a>\n<b>\n</a>\n");
-    EXPECT_TRUE(w.xmlbad);
+    EXPECT_TRUE(w.core().xmlbad);
     EXPECT_EQ(w.CodeMax1->highlightedLine(), 2);
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.startsWith("Error!\r\n\r\nPossible Reason:  "));
     EXPECT_FALSE(saveEnabled(w));
-    EXPECT_EQ(w.savedxml, mymod::xmldoc().xml());
+    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
     // The text, not the DOM, is the current copy: it counts as changed.
-    EXPECT_NE(w.currentCopy(), w.savedxml);
+    EXPECT_NE(w.core().currentCopy(), w.core().savedxml);
 }
 
 TEST_F(Startup, TwoQuotedPathsNameNoFile)
@@ -186,7 +188,7 @@ TEST_F(Startup, TwoQuotedPathsNameNoFile)
     qvtest::writeFile(a, "<a/>");
     qvtest::writeFile(b, "<b/>");
     mainfrm w;
-    w.prelodr(qv::commandLinePath({"quorvel", "\"" + a + "\"", "\"" + b + "\""}));
+    w.core().prelodr(qv::commandLinePath({"quorvel", "\"" + a + "\"", "\"" + b + "\""}));
     EXPECT_EQ(mymod::curpath, work());
     EXPECT_EQ(w.tabIndex(), 1);
     ASSERT_EQ(msgs.shown.size(), 1u);

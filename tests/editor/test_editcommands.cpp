@@ -1,194 +1,141 @@
-// The text view's Edit and Search menus, the editor toolbar, line history and Count All.
+// The text view's Edit, Format Selection, Search and Tools commands, their state and Count All,
+// on an editor control of their own.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
 #include <QTest>
+#include <map>
 
-#include "mainwindow/mainfrm.h"
-#include "mainwindow/toolbar.h"
+#include "editor/xmleditor.h"
 #include "platform/editor/codemax.h"
 #include <Qsci/qsciscintilla.h>
 #include "tests/support/testutil.h"
 
-class EditCmds : public ::testing::Test {
-protected:
-    qvtest::Scratch scratch;
-    qvtest::MessageRecorder msgs;
-    mainfrm w;
-    void SetUp() override
+// Stands in for the window: records what the commands enable and holds the check mark.
+struct RecordingHost : EditorHost {
+    std::map<EditorCommand, bool> enabled;
+    bool whitespace = false;
+    QWidget* hostWindow() override { return nullptr; }
+    void setCommandEnabled(EditorCommand c, bool on) override { enabled[c] = on; }
+    bool commandChecked(EditorCommand c) const override
     {
-        w.prelodr(QString());
-        w.setTabIndex(1);
+        return c == EditorCommand::ShowWhitespace && whitespace;
     }
-    bool on(const char* key) { return w.tBar->button(key)->isEnabled(); }
+    void setCommandChecked(EditorCommand c, bool on) override
+    {
+        if (c == EditorCommand::ShowWhitespace)
+            whitespace = on;
+    }
+    bool on(EditorCommand c) const
+    {
+        const auto it = enabled.find(c);
+        return it != enabled.end() && it->second;
+    }
 };
 
-TEST_F(EditCmds, ToolbarPlacesAndStartStates)
-{
-    mainfrm fresh;
-    const struct {
-        int place;
-        const char* key;
-        const char* tip;
-        bool enabled;
-    } rows[] = {{2, "undo", "Undo", false},        {3, "redo", "Redo", false},
-                {5, "cut", "Cut Selected Text", false}, {8, "delete", "Delete Selected Text", false},
-                {10, "prop", "Settings", true},    {12, "find", "Find", true},
-                {16, "tabl", "Tab Right", true},   {17, "tabr", "Tab Left", true},
-                {19, "tbmark", "Toggle Bookmark", true}, {22, "cbmark", "Clear Bookmarks", true},
-                {24, "pline", "Previous Line", false},   {25, "nline", "Next Line", false}};
-    EXPECT_EQ(fresh.tBar->places(), 25);
-    for (const auto& r : rows) {
-        QAction* a = fresh.tBar->place(r.place);
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->data().toString(), r.key);
-        EXPECT_EQ(a->toolTip(), r.tip);
-        EXPECT_EQ(a->isEnabled(), r.enabled) << r.key;
-    }
-    for (int sep : {1, 4, 9, 11, 15, 18, 23})
-        EXPECT_TRUE(fresh.tBar->place(sep)->isSeparator()) << sep;
-}
+class EditCmds : public ::testing::Test {
+protected:
+    qvtest::MessageRecorder msgs;
+    qv::editor::CodeMax ed;
+    RecordingHost host;
+    XmlEditor x{&ed, host};
+};
 
 TEST_F(EditCmds, UndoTakesASecondStepOnAnEmptiedText)
 {
-    w.CodeMax1->setText(QString());
-    w.CodeMax1->setSelText("abc");   // one step
-    w.CodeMax1->executeCmd(137);
-    w.CodeMax1->executeCmd(195);     // deletes all: text empty
-    w.CodeMax1->setSelText("x");
-    ASSERT_EQ(w.CodeMax1->text(), "x");
-    w.editcmxsub_Click(0);           // undoes "x" -> empty -> undoes the delete too
-    EXPECT_EQ(w.CodeMax1->text(), "abc");
-    EXPECT_EQ(on("redo"), w.CodeMax1->canRedo());
-    EXPECT_TRUE(w.editcmxsub[1]->isEnabled());
+    ed.setText(QString());
+    ed.setSelText("abc");   // one step
+    ed.executeCmd(137);
+    ed.executeCmd(195);     // deletes all: text empty
+    ed.setSelText("x");
+    ASSERT_EQ(ed.text(), "x");
+    x.editcmxsub_Click(0);           // undoes "x" -> empty -> undoes the delete too
+    EXPECT_EQ(ed.text(), "abc");
+    EXPECT_TRUE(ed.canRedo());
+    EXPECT_TRUE(host.on(EditorCommand::Redo));
 
     // Nothing to undo: only the states are refreshed.
-    w.CodeMax1->setText("y");
-    while (w.CodeMax1->canUndo())
-        w.CodeMax1->undo();
-    const QString t = w.CodeMax1->text();
-    w.tBar_ButtonClick("undo");
-    EXPECT_EQ(w.CodeMax1->text(), t);
-    EXPECT_FALSE(on("undo"));
+    ed.setText("y");
+    while (ed.canUndo())
+        ed.undo();
+    const QString t = ed.text();
+    x.tBar_ButtonClick("undo");
+    EXPECT_EQ(ed.text(), t);
+    EXPECT_FALSE(host.on(EditorCommand::Undo));
+    EXPECT_EQ(host.enabled.count(EditorCommand::Undo), 1u);
 }
 
 TEST_F(EditCmds, EditAndSearchIndexes)
 {
-    w.CodeMax1->setText("abc def\nline two\n");
+    ed.setText("abc def\nline two\n");
     // Separators and the submenu item do nothing.
-    const QString before = w.CodeMax1->text();
+    const QString before = ed.text();
     for (int i : {2, 8, 12, 13, -1, 99})
-        w.editcmxsub_Click(i);
+        x.editcmxsub_Click(i);
     for (int i : {4, 6, 11, 14, 16})
-        w.searchcmxsub_Click(i);
-    w.mnuselced_Click(2);
-    EXPECT_EQ(w.CodeMax1->text(), before);
+        x.searchcmxsub_Click(i);
+    x.mnuselced_Click(2);
+    EXPECT_EQ(ed.text(), before);
     EXPECT_TRUE(msgs.shown.empty());
 
-    w.editcmxsub_Click(7);  // select all
-    w.mnuselced_Click(0);   // upper case
-    EXPECT_EQ(w.CodeMax1->text(), "ABC DEF\nLINE TWO\n");
-    w.editcmxsub_Click(7);
-    w.mnuselced_Click(1);
-    EXPECT_EQ(w.CodeMax1->text(), "abc def\nline two\n");
-    w.editcmxsub_Click(7);
-    w.editcmxsub_Click(6);  // delete
-    EXPECT_EQ(w.CodeMax1->text(), QString());
+    x.editcmxsub_Click(7);  // select all
+    x.mnuselced_Click(0);   // upper case
+    EXPECT_EQ(ed.text(), "ABC DEF\nLINE TWO\n");
+    x.editcmxsub_Click(7);
+    x.mnuselced_Click(1);
+    EXPECT_EQ(ed.text(), "abc def\nline two\n");
+    x.editcmxsub_Click(7);
+    x.editcmxsub_Click(6);  // delete
+    EXPECT_EQ(ed.text(), QString());
 
     // Goto Line with the line asked of the user.
-    w.CodeMax1->setText("0\n1\n2\n3\n");
+    ed.setText("0\n1\n2\n3\n");
     qv::editor::CodeMax::setPromptAnswerForTests(3);
-    w.searchcmxsub_Click(5);
+    x.searchcmxsub_Click(5);
     qv::editor::CodeMax::setPromptAnswerForTests(-1);
-    EXPECT_EQ(w.CodeMax1->caretPos().line, 2) << "the user's line 3 is index 2";
+    EXPECT_EQ(ed.caretPos().line, 2) << "the user's line 3 is index 2";
 }
 
 TEST_F(EditCmds, ShowWhiteSpacesFollowsTheCheckMark)
 {
-    QAction* item = w.editcmxsub[11];
-    EXPECT_FALSE(item->isChecked());
-    item->trigger();
-    EXPECT_TRUE(item->isChecked());
-    EXPECT_TRUE(w.CodeMax1->displayWhitespace());
-    w.editcmxsub_Click(11);
-    EXPECT_FALSE(item->isChecked());
-    EXPECT_FALSE(w.CodeMax1->displayWhitespace());
+    EXPECT_FALSE(host.whitespace);
+    x.editcmxsub_Click(11);
+    EXPECT_TRUE(host.whitespace);
+    EXPECT_TRUE(ed.displayWhitespace());
+    x.editcmxsub_Click(11);
+    EXPECT_FALSE(host.whitespace);
+    EXPECT_FALSE(ed.displayWhitespace());
+    // The check mark rules, whatever the editor shows.
+    ed.setDisplayWhitespace(true);
+    x.editcmxsub_Click(11);
+    EXPECT_TRUE(host.whitespace);
+    EXPECT_TRUE(ed.displayWhitespace());
 }
 
 TEST_F(EditCmds, ClipboardCommandsIgnoreTheCanState)
 {
     QApplication::clipboard()->setText("pasted");
-    w.CodeMax1->setText("ab");
-    w.CodeMax1->setCaretPos(0, 2);
-    w.tBar_ButtonClick("paste");  // the button is disabled; the handler acts all the same
-    EXPECT_EQ(w.CodeMax1->text(), "abpasted");
-    w.tBar_ButtonClick("PASTE");
-    EXPECT_EQ(w.CodeMax1->text(), "abpasted") << "keys are case-sensitive";
+    ed.setText("ab");
+    ed.setCaretPos(0, 2);
+    x.tBar_ButtonClick("paste");  // the button is disabled; the handler acts all the same
+    EXPECT_EQ(ed.text(), "abpasted");
+    x.tBar_ButtonClick("PASTE");
+    EXPECT_EQ(ed.text(), "abpasted") << "keys are case-sensitive";
 }
 
 TEST_F(EditCmds, EditCmdStateFollowsTheEditor)
 {
-    w.CodeMax1->setText("some text");
-    w.CodeMax1->executeCmd(137);
-    w.EditCmdState();
-    EXPECT_TRUE(on("cut"));
-    EXPECT_TRUE(on("copy"));
-    EXPECT_TRUE(w.editcmxsub[3]->isEnabled());
-    w.CodeMax1->setCaretPos(0, 0);
-    w.EditCmdState();
-    EXPECT_FALSE(on("cut"));
-    EXPECT_FALSE(w.editcmxsub[4]->isEnabled());
-}
-
-TEST_F(EditCmds, LineHistoryExample)
-{
-    QString text;
-    for (int i = 0; i < 12; ++i)
-        text += QString("line %1\n").arg(i);
-    w.CodeMax1->setText(text);
-    w.ClearLineHist();
-    w.lines.linehist = {0};
-    w.lines.lineidx = 1;
-    w.CodeMax1->setCaretPos(4, 0);
-    w.CodeMax1->setCaretPos(4, 3);  // same line: nothing recorded
-    w.CodeMax1->setCaretPos(9, 0);
-    ASSERT_EQ(w.lines.linehist, (std::vector<int>{0, 4, 9}));
-    EXPECT_EQ(w.lines.lineidx, 3);
-    EXPECT_TRUE(on("pline"));
-    EXPECT_FALSE(on("nline"));
-
-    w.PrevLine();
-    w.searchcmxsub_Click(13);
-    EXPECT_EQ(w.lines.lineidx, 1);
-    EXPECT_EQ(w.CodeMax1->caretPos().line, 0);
-    EXPECT_EQ(w.lines.linehist.size(), 3u) << "walking records nothing";
-    w.PrevLine();  // at the first entry: nothing
-    EXPECT_EQ(w.lines.lineidx, 1);
-
-    w.CodeMax1->setCaretPos(7, 0);  // a click on line 7
-    EXPECT_EQ(w.lines.linehist, (std::vector<int>{0, 4, 9, 7}));
-    EXPECT_EQ(w.lines.lineidx, 4);
-    EXPECT_FALSE(on("nline"));
-    EXPECT_FALSE(w.searchcmxsub[12]->isEnabled());
-    EXPECT_TRUE(on("pline"));
-    EXPECT_TRUE(w.searchcmxsub[13]->isEnabled());
-    w.NextLine();  // at the last entry: nothing
-    EXPECT_EQ(w.lines.lineidx, 4);
-}
-
-TEST_F(EditCmds, EnteringTheTextRestartsTheHistory)
-{
-    w.CodeMax1->setText("a\nb\nc\n");
-    w.CodeMax1->setCaretPos(2, 0);
-    const bool before = on("pline");
-    w.setTabIndex(0);
-    w.setTabIndex(1);
-    EXPECT_EQ(w.lines.linehist, std::vector<int>{0});
-    EXPECT_EQ(w.lines.lineidx, 1);
-    EXPECT_EQ(on("pline"), before) << "the buttons wait for the next selection change";
+    ed.setText("some text");
+    ed.executeCmd(137);
+    x.EditCmdState();
+    EXPECT_TRUE(host.on(EditorCommand::Cut));
+    EXPECT_TRUE(host.on(EditorCommand::Copy));
+    ed.setCaretPos(0, 0);
+    x.EditCmdState();
+    EXPECT_FALSE(host.on(EditorCommand::Cut));
+    EXPECT_FALSE(host.on(EditorCommand::Copy));
+    EXPECT_EQ(host.on(EditorCommand::Paste), ed.canPaste());
 }
 
 TEST_F(EditCmds, CountAll)
@@ -202,9 +149,9 @@ TEST_F(EditCmds, CountAll)
         {"", "Words: 0\nCharacters:0\nLines: 1"},
     };
     for (const auto& c : cases) {
-        w.CodeMax1->setText(c.text);
+        ed.setText(c.text);
         msgs.shown.clear();
-        w.searchcmxsub_Click(15);
+        x.searchcmxsub_Click(15);
         ASSERT_EQ(msgs.shown.size(), 1u);
         EXPECT_EQ(msgs.shown[0].text, c.expected);
         EXPECT_EQ(msgs.shown[0].title, "Count All");
@@ -213,49 +160,34 @@ TEST_F(EditCmds, CountAll)
     QString big;
     for (int i = 0; i < 40000; ++i)
         big += "w \n";
-    w.CodeMax1->setText(big);
+    ed.setText(big);
     msgs.shown.clear();
-    w.CountAll();
+    x.CountAll();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "Words: 40001\nCharacters:120000\nLines: 40001");
-}
-
-TEST_F(EditCmds, RightClickOpensTheEditMenuOnly)
-{
-    bool shown = false;
-    QObject::connect(w.editcmx, &QMenu::aboutToShow, [&] {
-        shown = true;
-        QMetaObject::invokeMethod(w.editcmx, "hide", Qt::QueuedConnection);
-    });
-    emit w.CodeMax1->mouseDown(1, 0, 5, 5);
-    emit w.CodeMax1->mouseDown(4, 0, 5, 5);
-    EXPECT_FALSE(shown);
-    emit w.CodeMax1->mouseDown(2, 0, 5, 5);
-    EXPECT_TRUE(shown);
-    w.editcmx->hide();
 }
 
 TEST_F(EditCmds, MacroItemsPlayTheirSlots)
 {
     // Record "ab" through the Tools menu, then play it with Macro 1.
     qv::editor::MacroStore::instance().clear();
-    w.CodeMax1->setText(QString());
-    w.show();
-    w.CodeMax1->setFocus();
-    w.createmac_Click();
-    QTest::keyClicks(w.CodeMax1->scintilla(), "ab");
-    w.createmac_Click();
+    ed.setText(QString());
+    ed.show();
+    ed.setFocus();
+    x.createmac_Click();
+    QTest::keyClicks(ed.scintilla(), "ab");
+    x.createmac_Click();
     const QByteArray recorded = qv::editor::MacroStore::instance().get(0);
     ASSERT_FALSE(recorded.isEmpty());
-    w.mac_Click(1);
-    EXPECT_EQ(w.CodeMax1->text(), "abab");
+    x.mac_Click(1);
+    EXPECT_EQ(ed.text(), "abab");
     // Macro 10 plays slot 9; an empty slot and a wrong index change nothing.
-    w.mac_Click(10);
-    w.mac_Click(0);
-    w.mac_Click(11);
-    EXPECT_EQ(w.CodeMax1->text(), "abab");
+    x.mac_Click(10);
+    x.mac_Click(0);
+    x.mac_Click(11);
+    EXPECT_EQ(ed.text(), "abab");
     qv::editor::MacroStore::instance().set(9, recorded);
-    w.mac_Click(10);
-    EXPECT_EQ(w.CodeMax1->text(), "ababab");
+    x.mac_Click(10);
+    EXPECT_EQ(ed.text(), "ababab");
     qv::editor::MacroStore::instance().clear();
 }

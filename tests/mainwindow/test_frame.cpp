@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "core/mymod.h"
@@ -20,6 +21,7 @@
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
+#include "core/document.h"
 #include "tests/support/testutil.h"
 
 class Frame : public ::testing::Test {
@@ -29,7 +31,7 @@ protected:
     mainfrm w;
     void SetUp() override
     {
-        w.prelodr(QString());
+        w.core().prelodr(QString());
         w.show();
     }
     std::vector<bool> viewStates()
@@ -209,4 +211,131 @@ TEST_F(Frame, AboutBox)
     QTimer::singleShot(0, &box, [&box] { box.cmdOK->click(); });
     box.exec();
     EXPECT_FALSE(box.isVisible());
+}
+
+// The text view's commands as the window shows them: toolbar places, item and button
+// states, the history across the view switch, the pop-up menu.
+class FrameEditor : public Frame {
+protected:
+    void SetUp() override
+    {
+        Frame::SetUp();
+        w.setTabIndex(1);
+    }
+    bool on(const char* key) { return w.tBar->button(key)->isEnabled(); }
+};
+
+TEST_F(FrameEditor, ToolbarPlacesAndStartStates)
+{
+    mainfrm fresh;
+    const struct {
+        int place;
+        const char* key;
+        const char* tip;
+        bool enabled;
+    } rows[] = {{2, "undo", "Undo", false},        {3, "redo", "Redo", false},
+                {5, "cut", "Cut Selected Text", false}, {8, "delete", "Delete Selected Text", false},
+                {10, "prop", "Settings", true},    {12, "find", "Find", true},
+                {16, "tabl", "Tab Right", true},   {17, "tabr", "Tab Left", true},
+                {19, "tbmark", "Toggle Bookmark", true}, {22, "cbmark", "Clear Bookmarks", true},
+                {24, "pline", "Previous Line", false},   {25, "nline", "Next Line", false}};
+    EXPECT_EQ(fresh.tBar->places(), 25);
+    for (const auto& r : rows) {
+        QAction* a = fresh.tBar->place(r.place);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->data().toString(), r.key);
+        EXPECT_EQ(a->toolTip(), r.tip);
+        EXPECT_EQ(a->isEnabled(), r.enabled) << r.key;
+    }
+    for (int sep : {1, 4, 9, 11, 15, 18, 23})
+        EXPECT_TRUE(fresh.tBar->place(sep)->isSeparator()) << sep;
+}
+
+TEST_F(FrameEditor, EnteringTheTextRestartsTheHistory)
+{
+    w.CodeMax1->setText("a\nb\nc\n");
+    w.CodeMax1->setCaretPos(2, 0);
+    const bool before = on("pline");
+    w.setTabIndex(0);
+    w.setTabIndex(1);
+    EXPECT_EQ(w.editor().lines.linehist, std::vector<int>{0});
+    EXPECT_EQ(w.editor().lines.lineidx, 1);
+    EXPECT_EQ(on("pline"), before) << "the buttons wait for the next selection change";
+}
+
+TEST_F(FrameEditor, RightClickOpensTheEditMenuOnly)
+{
+    bool shown = false;
+    QObject::connect(w.editcmx, &QMenu::aboutToShow, [&] {
+        shown = true;
+        QMetaObject::invokeMethod(w.editcmx, "hide", Qt::QueuedConnection);
+    });
+    emit w.CodeMax1->mouseDown(1, 0, 5, 5);
+    emit w.CodeMax1->mouseDown(4, 0, 5, 5);
+    EXPECT_FALSE(shown);
+    emit w.CodeMax1->mouseDown(2, 0, 5, 5);
+    EXPECT_TRUE(shown);
+    w.editcmx->hide();
+}
+
+TEST_F(FrameEditor, LineHistoryExample)
+{
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QString("line %1\n").arg(i);
+    w.CodeMax1->setText(text);
+    w.editor().ClearLineHist();
+    w.editor().lines.linehist = {0};
+    w.editor().lines.lineidx = 1;
+    w.CodeMax1->setCaretPos(4, 0);
+    w.CodeMax1->setCaretPos(4, 3);  // same line: nothing recorded
+    w.CodeMax1->setCaretPos(9, 0);
+    ASSERT_EQ(w.editor().lines.linehist, (std::vector<int>{0, 4, 9}));
+    EXPECT_EQ(w.editor().lines.lineidx, 3);
+    EXPECT_TRUE(on("pline"));
+    EXPECT_FALSE(on("nline"));
+
+    w.editor().PrevLine();
+    w.editor().searchcmxsub_Click(13);
+    EXPECT_EQ(w.editor().lines.lineidx, 1);
+    EXPECT_EQ(w.CodeMax1->caretPos().line, 0);
+    EXPECT_EQ(w.editor().lines.linehist.size(), 3u) << "walking records nothing";
+    w.editor().PrevLine();  // at the first entry: nothing
+    EXPECT_EQ(w.editor().lines.lineidx, 1);
+
+    w.CodeMax1->setCaretPos(7, 0);  // a click on line 7
+    EXPECT_EQ(w.editor().lines.linehist, (std::vector<int>{0, 4, 9, 7}));
+    EXPECT_EQ(w.editor().lines.lineidx, 4);
+    EXPECT_FALSE(on("nline"));
+    EXPECT_FALSE(w.searchcmxsub[12]->isEnabled());
+    EXPECT_TRUE(on("pline"));
+    EXPECT_TRUE(w.searchcmxsub[13]->isEnabled());
+    w.editor().NextLine();  // at the last entry: nothing
+    EXPECT_EQ(w.editor().lines.lineidx, 4);
+}
+
+TEST_F(FrameEditor, ShowWhiteSpacesFollowsTheCheckMark)
+{
+    QAction* item = w.editcmxsub[11];
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(w.CodeMax1->displayWhitespace());
+    w.editor().editcmxsub_Click(11);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(w.CodeMax1->displayWhitespace());
+}
+
+TEST_F(FrameEditor, CommandStateReachesItemAndButton)
+{
+    w.CodeMax1->setText("some text");
+    w.CodeMax1->executeCmd(137);
+    w.editor().EditCmdState();
+    EXPECT_TRUE(on("cut"));
+    EXPECT_TRUE(on("copy"));
+    EXPECT_TRUE(w.editcmxsub[3]->isEnabled());
+    w.CodeMax1->setCaretPos(0, 0);
+    w.editor().EditCmdState();
+    EXPECT_FALSE(on("cut"));
+    EXPECT_FALSE(w.editcmxsub[4]->isEnabled());
 }

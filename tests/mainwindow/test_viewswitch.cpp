@@ -16,6 +16,7 @@
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
 #include "platform/ui/ui.h"
+#include "core/document.h"
 #include "tests/support/testutil.h"
 
 class Switch : public ::testing::Test {
@@ -26,12 +27,12 @@ protected:
     QString doc;
     void SetUp() override
     {
-        w.prelodr(QString());
+        w.core().prelodr(QString());
         doc = scratch.path("doc.xml");
         qvtest::writeFile(doc, "<?xml version=\"1.0\"?>\n<a><b>one</b><c/></a>\n");
         mymod::curpath = doc;
         mymod::prvnum = mymod::FreeFileIndex(doc);
-        ASSERT_TRUE(w.Loadpathxml(doc));
+        ASSERT_TRUE(w.core().Loadpathxml(doc));
     }
     QString dom() const { return mymod::xmldoc().xml(); }
 };
@@ -45,8 +46,8 @@ TEST_F(Switch, TreeToTextPutsTheDomIntoTheEditor)
     EXPECT_EQ(w.tag(), "1");
     EXPECT_FALSE(w.mnuelement->isEnabled());
     EXPECT_FALSE(w.mnutext->isEnabled());
-    EXPECT_EQ(w.lines.linehist, std::vector<int>{0});
-    EXPECT_EQ(w.lines.lineidx, 1);
+    EXPECT_EQ(w.editor().lines.linehist, std::vector<int>{0});
+    EXPECT_EQ(w.editor().lines.lineidx, 1);
 }
 
 TEST_F(Switch, ClipboardThatRefusesTheTextStillGivesTheDomText)
@@ -76,7 +77,7 @@ TEST_F(Switch, TextBackToTreeWithoutEditsKeepsTheTree)
 
 TEST_F(Switch, LineEndsInsideTheTextSurviveTheRoundTrip)
 {
-    ASSERT_TRUE(w.LoadXml("<a><p>one\ntwo\r\nthree</p><!--x\ny--></a>"));
+    ASSERT_TRUE(w.core().LoadXml("<a><p>one\ntwo\r\nthree</p><!--x\ny--></a>"));
     const QString key = w.TreeView1->item(2)->key();
     w.setTabIndex(1);
     EXPECT_EQ(w.CodeMax1->text(), dom());
@@ -104,7 +105,7 @@ TEST_F(Switch, MalformedTextReturnsToTheText)
     w.CodeMax1->setText("<a>\n<b>\n</a>");
     w.mnunormalmod_Click();
     EXPECT_EQ(w.tabIndex(), 1);
-    EXPECT_TRUE(w.xmlbad);
+    EXPECT_TRUE(w.core().xmlbad);
     EXPECT_EQ(w.tag(), "1");
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(w.CodeMax1->caretPos().line, 2);
@@ -124,12 +125,12 @@ TEST_F(Switch, TreeToTextWhileTheCheckFailedKeepsTheText)
     w.setTabIndex(0);  // fails, comes back
     ASSERT_EQ(w.tabIndex(), 1);
     EXPECT_EQ(w.CodeMax1->text(), "mine");
-    EXPECT_EQ(w.lines.linehist, std::vector<int>{0});
+    EXPECT_EQ(w.editor().lines.linehist, std::vector<int>{0});
 }
 
 TEST_F(Switch, PreviewWritesTheRememberedViewsCopy)
 {
-    const QString copy = w.previewCopyPath();
+    const QString copy = w.core().previewCopyPath();
     w.setTabIndex(2);
     EXPECT_EQ(qvtest::readFile(copy), (dom() + "\r\n").toUtf8());
     EXPECT_EQ(w.tag(), "0");
@@ -140,7 +141,7 @@ TEST_F(Switch, PreviewWritesTheRememberedViewsCopy)
     w.setTabIndex(2);
     EXPECT_EQ(qvtest::readFile(copy), QByteArray("<not well formed\r\n"));
     EXPECT_EQ(w.tag(), "1");
-    EXPECT_EQ(w.currentCopy(), "<not well formed");
+    EXPECT_EQ(w.core().currentCopy(), "<not well formed");
 
     // Refresh shows the copy again without writing it.
     qvtest::writeFile(copy, "changed on disk");
@@ -180,7 +181,7 @@ TEST(PreviewBrowser, RendersXmlWithXslt)
     qvtest::Scratch scratch;
     qvtest::MessageRecorder msgs;
     mainfrm w;
-    w.prelodr(QString());
+    w.core().prelodr(QString());
     w.show();
     qvtest::writeFile(scratch.path("style.xsl"),
                       "<?xml version=\"1.0\"?>\n"
@@ -192,7 +193,7 @@ TEST(PreviewBrowser, RendersXmlWithXslt)
                            "<list><item>apples</item></list>\n");
     mymod::curpath = doc;
     mymod::prvnum = mymod::FreeFileIndex(doc);
-    ASSERT_TRUE(w.Loadpathxml(doc));
+    ASSERT_TRUE(w.core().Loadpathxml(doc));
     w.setTabIndex(2);
     QString text;
     const bool rendered = QTest::qWaitFor(

@@ -4,26 +4,31 @@
 #include <QListWidget>
 
 #include "core/mymod.h"
-#include "mainwindow/mainfrm.h"
 #include "platform/dom/xmldom.h"
 #include "platform/tree/treectl.h"
+#include "tree/xmltree.h"
 #include "tests/support/testutil.h"
 
 using qv::tree::TreeNode;
 
 class TreeBuild : public ::testing::Test {
 protected:
-    qvtest::Scratch scratch;
-    qvtest::MessageRecorder msgs;
-    mainfrm w;
-    void SetUp() override { w.prelodr(QString()); }
-    void load(const QString& text) { ASSERT_TRUE(w.LoadXml(text)) << text.toStdString(); }
+    qv::tree::TreeControl view, copyBuffer;
+    QListWidget pathList;
+    XmlTree tree{&view, &copyBuffer, &pathList};
+    // As at start-up: the template's tree.
+    void SetUp() override { load(mymod::kTemplate); }
+    void load(const QString& text)
+    {
+        ASSERT_TRUE(mymod::xmldoc().loadXML(text)) << text.toStdString();
+        tree.rebuildTree();
+    }
 };
 
 TEST_F(TreeBuild, TemplateGivesOneRoot)
 {
-    ASSERT_EQ(w.TreeView1->count(), 1);
-    TreeNode* root = w.TreeView1->item(1);
+    ASSERT_EQ(tree.TreeView1->count(), 1);
+    TreeNode* root = tree.TreeView1->item(1);
     EXPECT_EQ(root->key(), "1_");
     EXPECT_EQ(root->text(), "Element");
     EXPECT_EQ(root->image(), 1);
@@ -35,7 +40,7 @@ TEST_F(TreeBuild, TemplateGivesOneRoot)
 TEST_F(TreeBuild, FiveKindsWithKeysAndImages)
 {
     load("<a><b/>hi<!--c--><?p d?><![CDATA[e]]></a>");
-    TreeNode* root = w.TreeView1->item(1);
+    TreeNode* root = tree.TreeView1->item(1);
     EXPECT_EQ(root->text(), "a");
     EXPECT_TRUE(root->expanded());
     ASSERT_EQ(root->children(), 5);
@@ -54,64 +59,64 @@ TEST_F(TreeBuild, FiveKindsWithKeysAndImages)
 TEST_F(TreeBuild, KeysContinueAfterRebuild)
 {
     load("<a><b/></a>");
-    EXPECT_EQ(w.TreeView1->item(2)->key(), "2_");
+    EXPECT_EQ(tree.TreeView1->item(2)->key(), "2_");
     load("<a><b/></a>");
-    EXPECT_EQ(w.TreeView1->item(2)->key(), "3_");
-    EXPECT_EQ(w.TreeView1->item(1)->key(), "1_");
+    EXPECT_EQ(tree.TreeView1->item(2)->key(), "3_");
+    EXPECT_EQ(tree.TreeView1->item(1)->key(), "1_");
 }
 
 TEST_F(TreeBuild, NamespaceDeclarationCutBelowTheRoot)
 {
     load("<r xmlns:q=\"urn:q\"><p:b xmlns:p=\"urn:x\" k=\"v\"/><q:c/></r>");
-    TreeNode* root = w.TreeView1->item(1);
+    TreeNode* root = tree.TreeView1->item(1);
     EXPECT_EQ(root->text(), "r xmlns:q=\"urn:q\"") << "the root keeps its declaration";
     EXPECT_EQ(root->child()->text(), "p:b k=\"v\"");
     EXPECT_EQ(root->child()->next()->text(), "q:c") << "no declaration of its own to cut";
 
     // A namespace declared further up still finds its first occurrence in the start tag.
     load("<r xmlns:p=\"urn:x\"><m><p:b k=\"urn:x\" j=\"1\"/></m></r>");
-    EXPECT_EQ(w.TreeView1->item(3)->text(), "p:b j=\"1\"");
+    EXPECT_EQ(tree.TreeView1->item(3)->text(), "p:b j=\"1\"");
 }
 
 TEST_F(TreeBuild, NametreeTakesTheStartTag)
 {
-    EXPECT_EQ(mainfrm::nametree("<Element/>"), "Element");
-    EXPECT_EQ(mainfrm::nametree("<a k=\"v\">text</a>"), "a k=\"v\"");
-    EXPECT_EQ(mainfrm::nametree("<a k=\"v\"/>"), "a k=\"v\"");
+    EXPECT_EQ(XmlTree::nametree("<Element/>"), "Element");
+    EXPECT_EQ(XmlTree::nametree("<a k=\"v\">text</a>"), "a k=\"v\"");
+    EXPECT_EQ(XmlTree::nametree("<a k=\"v\"/>"), "a k=\"v\"");
 }
 
 TEST_F(TreeBuild, TopLevelNodesOutsideTheRootAreIgnored)
 {
     load("<?xml version=\"1.0\"?>\r\n<!--before--><a><b/><c><d/><e/><f/></c></a><!--after--><?pi x?>");
-    EXPECT_EQ(w.TreeView1->count(), 6);
-    TreeNode* f = w.TreeView1->item(1)->child()->next()->child()->next()->next();
+    EXPECT_EQ(tree.TreeView1->count(), 6);
+    TreeNode* f = tree.TreeView1->item(1)->child()->next()->child()->next()->next();
     ASSERT_NE(f, nullptr);
-    qv::dom::Node* n = w.GetNodepar(f);
+    qv::dom::Node* n = tree.GetNodepar(f);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->nodeName(), "f");
-    EXPECT_EQ(w.GetNodepar(w.TreeView1->item(1)), mymod::xmldoc().documentElement());
+    EXPECT_EQ(tree.GetNodepar(tree.TreeView1->item(1)), mymod::xmldoc().documentElement());
     // The path is kept in the hidden list, root first.
-    ASSERT_EQ(w.List1->count(), 1);
+    ASSERT_EQ(tree.List1->count(), 1);
 }
 
 TEST_F(TreeBuild, MappingFollowsSiblingPositions)
 {
     load("<a><x><p/><q/><r/></x><y/></a>");
-    TreeNode* third = w.TreeView1->item(1)->child()->child()->next()->next();
-    qv::dom::Node* n = w.GetNodepar(third);
+    TreeNode* third = tree.TreeView1->item(1)->child()->child()->next()->next();
+    qv::dom::Node* n = tree.GetNodepar(third);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n, mymod::xmldoc().documentElement()->child(0)->child(2));
-    ASSERT_EQ(w.List1->count(), 3);
-    EXPECT_EQ(w.List1->item(0)->text(), "0");
-    EXPECT_EQ(w.List1->item(1)->text(), "0");
-    EXPECT_EQ(w.List1->item(2)->text(), "2");
-    EXPECT_EQ(w.GetNodepar(nullptr), nullptr);
+    ASSERT_EQ(tree.List1->count(), 3);
+    EXPECT_EQ(tree.List1->item(0)->text(), "0");
+    EXPECT_EQ(tree.List1->item(1)->text(), "0");
+    EXPECT_EQ(tree.List1->item(2)->text(), "2");
+    EXPECT_EQ(tree.GetNodepar(nullptr), nullptr);
 }
 
 TEST_F(TreeBuild, OtherKindsTakeThePreviousSiblingsLook)
 {
     load("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;<b/>&e;</a>");
-    TreeNode* root = w.TreeView1->item(1);
+    TreeNode* root = tree.TreeView1->item(1);
     ASSERT_EQ(root->children(), 3);
     EXPECT_EQ(root->child()->text(), "");
     EXPECT_EQ(root->child()->image(), 0);
@@ -126,11 +131,11 @@ TEST_F(TreeBuild, BeyondSixteenBits)
         text += "<i n=\"" + QString::number(i) + "\"/>";
     text += "</a>";
     load(text);
-    EXPECT_EQ(w.TreeView1->count(), 40001);
-    TreeNode* last = w.TreeView1->item(40001);
+    EXPECT_EQ(tree.TreeView1->count(), 40001);
+    TreeNode* last = tree.TreeView1->item(40001);
     EXPECT_EQ(last->text(), "i n=\"39999\"");
-    EXPECT_EQ(mainfrm::GetNodeLevel(last), 39999);
-    qv::dom::Node* n = w.GetNodepar(last);
+    EXPECT_EQ(XmlTree::GetNodeLevel(last), 39999);
+    qv::dom::Node* n = tree.GetNodepar(last);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->getAttribute("n"), "39999");
 }

@@ -1,0 +1,59 @@
+// The one document: its state beyond the shared module's, loading and the check,
+// start-up, and the File commands.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "core/dochost.h"
+
+namespace qv::dom { class Document; }
+
+class DocumentCore {
+public:
+    explicit DocumentCore(DocumentHost& host);
+    ~DocumentCore();
+    DocumentCore(const DocumentCore&) = delete;
+    DocumentCore& operator=(const DocumentCore&) = delete;
+
+    // The snapshot the save prompt compares the current copy with.
+    QString savedxml;
+    // The last well-formedness check of the editor text failed.
+    bool xmlbad = false;
+
+    // --- start-up ------------------------------------------------------------
+    void prelodr(const QString& commandLine);
+    QString makefile();
+
+    // --- loading and the well-formedness check ---------------------------------
+    bool Loadpathxml(const QString& path);
+    bool LoadXml(const QString& text);
+    void xmleror();
+    bool xmlerr(bool showError, bool showSuccess);
+    void mnuchlxmler_Click();
+    // The document the check parses into (separate from the shared DOM).
+    qv::dom::Document& chkdoc();
+
+    // --- document commands -----------------------------------------------------
+    QString currentCopy() const;
+    QString previewCopyPath() const;
+    bool filchang();
+    bool cndsavefunc(const QString& path);
+    bool istmppath() const;
+    void kiltmpfyl();
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuSave_Click();
+    void mnuSaveas_Click();
+    // Save As; false when a save was tried and failed.
+    bool saveAs();
+    void mnuexit_Click();
+    // The close handling: the save prompt, then the work files and the preview copy go.
+    // False when the user cancelled and the window stays open.
+    bool closeDocument();
+    void setStatusPath();
+
+private:
+    DocumentHost& m_host;
+    std::unique_ptr<qv::dom::Document> m_chkdoc;
+};
