@@ -65,11 +65,6 @@ void stepTwiceOnEmpty(qv::editor::CodeMax* ed, Can can, Do act)
         (ed->*act)();
 }
 
-}  // namespace
-
-XmlEditor::XmlEditor(qv::editor::CodeMax* editor, EditorHost& host) : CodeMax1(editor), m_host(host) {}
-
-namespace {
 template <typename Match>
 const CommandRow* findRow(Match match)
 {
@@ -78,10 +73,9 @@ const CommandRow* findRow(Match match)
             return &r;
     return nullptr;
 }
-}  // namespace
 
 // Runs one row of the table.
-static void runRow(XmlEditor& ed, const CommandRow& r)
+void runRow(XmlEditor& ed, const CommandRow& r)
 {
     using qv::editor::CodeMax;
     switch (r.cmd) {
@@ -102,6 +96,10 @@ static void runRow(XmlEditor& ed, const CommandRow& r)
     default: ed.CodeMax1->executeCmd(r.cmd, r.data); break;
     }
 }
+
+}  // namespace
+
+XmlEditor::XmlEditor(qv::editor::CodeMax* editor, EditorHost& host) : CodeMax1(editor), m_host(host) {}
 
 void XmlEditor::editcmxsub_Click(int index)
 {
