@@ -39,7 +39,7 @@ bool DocumentCore::filchang()
     const auto answer = qv::ui::msgBox(m_host.hostWindow(), "Save changes to " + name + "?", qv::ui::Buttons::YesNoCancel,
                                        qv::ui::Icon::Question, mymod::kAppTitle);
     if (answer == qv::ui::vbYes) {
-        // A save that fails stops the command that asked, so no text is lost.
+        // A save that fails or is cancelled stops the command that asked, so no text is lost.
         if (istmppath())
             return !saveAs();
         return !cndsavefunc(mymod::curpath);
@@ -118,7 +118,7 @@ bool DocumentCore::saveAs()
     for (;;) {
         const QString path = askFile(m_host.hostWindow(), true, "Save as");
         if (path.isEmpty())
-            return true;  // cancelled: the caller goes on, as without a save
+            return false;  // cancelled: a user who asked to save keeps the text
         if (mymod::FileExists(path)) {
             const auto answer = qv::ui::msgBox(
                 m_host.hostWindow(), mymod::GetFileName(path) + " already exits, would you like to overwrite it?",

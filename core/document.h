@@ -45,7 +45,7 @@ public:
     void mnuOpen_Click();
     void mnuSave_Click();
     void mnuSaveas_Click();
-    // Save As; false when a save was tried and failed.
+    // Save As; false when the dialog was cancelled or the save failed.
     bool saveAs();
     void mnuexit_Click();
     // The close handling: the save prompt, then the work files and the preview copy go.

@@ -559,13 +559,13 @@ namespace {
 struct CommandPlace {
     EditorCommand cmd;
     int editItem;    // index in editcmxsub, or -1
-    int searchItem;  // index in searchcmxsub, or -1
+    int searchItem;  // index in searchcmxsub, or -1 (both -1: the button alone)
     const char* key;  // editor toolbar button
 };
 const CommandPlace kCommandPlaces[] = {
     {EditorCommand::Undo, 0, -1, "undo"},         {EditorCommand::Redo, 1, -1, "redo"},
     {EditorCommand::Cut, 3, -1, "cut"},           {EditorCommand::Copy, 4, -1, "copy"},
-    {EditorCommand::Paste, 5, -1, "paste"},       {EditorCommand::Delete, 6, -1, "delete"},
+    {EditorCommand::Paste, 5, -1, "paste"},       {EditorCommand::Delete, -1, -1, "delete"},
     {EditorCommand::NextLine, -1, 12, "nline"},   {EditorCommand::PrevLine, -1, 13, "pline"},
     {EditorCommand::ShowWhitespace, 11, -1, ""},
 };
@@ -575,7 +575,9 @@ void mainfrm::setCommandEnabled(EditorCommand cmd, bool on)
 {
     for (const CommandPlace& p : kCommandPlaces)
         if (p.cmd == cmd) {
-            QAction* item = p.editItem >= 0 ? editcmxsub[size_t(p.editItem)] : searchcmxsub[size_t(p.searchItem)];
+            QAction* item = p.editItem >= 0     ? editcmxsub[size_t(p.editItem)]
+                            : p.searchItem >= 0 ? searchcmxsub[size_t(p.searchItem)]
+                                                : nullptr;
             enableTogether(item, tBar, QString::fromLatin1(p.key), on);
         }
 }

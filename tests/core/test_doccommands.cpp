@@ -133,17 +133,28 @@ TEST_F(Docs, UntitledYesGoesThroughSaveAs)
 {
     editText("<n/>");
     msgs.answers = {vbYes};
-    dialogs.answers = {QString()};  // Save As cancelled: nothing written, New goes on
+    dialogs.answers = {QString()};  // Save As cancelled: nothing written, New stops
     w.core().mnuNew_Click();
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "Save changes to New Document?");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title, "Save as");
     EXPECT_TRUE(dialogs.shown[0].save);
-    EXPECT_EQ(w.tabIndex(), 0);
-    EXPECT_EQ(w.TreeView1->item(1)->text(), "Element");
+    EXPECT_EQ(w.tabIndex(), 1);
+    EXPECT_EQ(w.CodeMax1->text(), "<n/>") << "the user who answered Yes keeps the text";
 
-    editText("<n/>");
+    // The same for Open and for closing the window.
+    msgs.answers = {vbYes};
+    dialogs.answers = {a, QString()};
+    w.core().mnuOpen_Click();
+    EXPECT_EQ(w.CodeMax1->text(), "<n/>");
+    EXPECT_NE(mymod::curpath, a);
+    msgs.answers = {vbYes};
+    dialogs.answers = {QString()};
+    w.close();
+    EXPECT_EQ(g_exit, -1) << "the program goes on";
+    EXPECT_EQ(w.CodeMax1->text(), "<n/>");
+
     msgs.answers = {vbYes};
     const QString c = scratch.path("c.xml");
     dialogs.answers = {c};

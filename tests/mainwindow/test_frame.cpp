@@ -334,8 +334,11 @@ TEST_F(FrameEditor, CommandStateReachesItemAndButton)
     EXPECT_TRUE(on("cut"));
     EXPECT_TRUE(on("copy"));
     EXPECT_TRUE(w.editcmxsub[3]->isEnabled());
+    EXPECT_TRUE(on("delete")) << "a selection can be deleted";
     w.CodeMax1->setCaretPos(0, 0);
     w.editor().EditCmdState();
     EXPECT_FALSE(on("cut"));
+    EXPECT_FALSE(on("delete"));
     EXPECT_FALSE(w.editcmxsub[4]->isEnabled());
+    EXPECT_TRUE(w.editcmxsub[6]->isEnabled()) << "the Edit menu's Delete keeps its state";
 }
