@@ -6,12 +6,11 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QWidget>
-#include <unistd.h>
 
 #include "platform/dom/xmldom.h"
+#include "platform/files/files.h"
 
 namespace mymod {
 
@@ -57,15 +56,14 @@ QString tempFolder()
     if (!g_tempFolder.isEmpty())
         return g_tempFolder;
     // A private folder: fixed file names in a shared one would let others plant links.
-    static const QString folder = [] {
-        QString base = qEnvironmentVariable("TMPDIR");
-        if (base.isEmpty() || !QFileInfo(base).isDir())
-            base = QStringLiteral("/tmp");
-        const QString dir = stripTrailing(base) + "/quorvel-" + QString::number(getuid());
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return dir;
-    }();
+    // Made once per run; a failure is tried again on the next call.
+    static QString folder;
+    if (folder.isEmpty()) {
+        QString why;
+        folder = qv::files::privateTempFolder(QString(), &why);
+        if (folder.isEmpty())
+            qWarning("No private temporary folder: %s", qPrintable(why));
+    }
     return folder;
 }
 
@@ -123,24 +121,20 @@ QString MakeFolder(const QString& path)
 
 bool WriteBytesFile(const QString& fileName, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    // Our own working files (the temporary folder's and the document's preview copy)
+    // are never written through a link; a document or an option file that is a link
+    // is written to its target.
+    const auto clean = [](const QString& p) { return QDir::cleanPath(QFileInfo(p).absoluteFilePath()); };
+    const QString target = clean(fileName);
+    const QString temp = tempFolder();
+    const bool working = (!temp.isEmpty() && clean(GetParentFolder(target)) == clean(temp)) ||
+                         (!curpath.isEmpty() && target == clean(curpath + QString::number(prvnum)));
+    QString why;
+    const bool ok = working ? qv::files::writeWorkingFile(fileName, bytes, &why)
+                            : qv::files::writeFile(fileName, bytes, &why);
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
 
 bool WriteTextFile(const QString& fileName, const QString& text)
@@ -193,8 +187,9 @@ void LoadListFile(const QString& fileName, QListWidget* list)
 
 int FreeFileIndex(const QString& baseName)
 {
+    // Any entry counts as taken, a dangling link too: the copy must not go through it.
     int n = 0;
-    while (FileExists(baseName + QString::number(n)))
+    while (qv::files::entryExists(baseName + QString::number(n)))
         ++n;
     return n;
 }

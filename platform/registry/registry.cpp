@@ -13,19 +13,21 @@
 // control bytes), every other type as hex bytes. Lines that cannot be read are kept
 // and written back unchanged.
 //
-// The whole store is held in memory. Changes are written (QSaveFile: a failed write
-// leaves the old file whole) when control returns to the event loop, so a burst of
+// The whole store is held in memory. Changes are written (every byte checked; a
+// failed write leaves the old file whole, is reported with its reason and is tried
+// again on the next change) when control returns to the event loop, so a burst of
 // writes costs one file write; without an event loop each change is written at once.
 // Before each access the file is compared with what was last read or written, and
 // reloaded when another process changed it.
 #include "platform/registry/registry.h"
+
+#include "platform/files/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -392,17 +394,11 @@ public:
             return true;
         const QString f = file();
         QDir().mkpath(QFileInfo(f).absolutePath());
-        QSaveFile out(f);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray bytes = serialise();
-        // A short write must not replace the old file.
-        if (out.write(bytes) != bytes.size() || !out.flush() || out.error() != QFileDevice::NoError) {
-            out.cancelWriting();
+        QString why;
+        if (!qv::files::writeFile(f, serialise(), &why)) {
+            qWarning("The settings could not be saved to %s: %s", qPrintable(f), qPrintable(why));
             return false;
         }
-        if (!out.commit())
-            return false;
         m_dirty = false;
         m_loaded = true;
         m_loadedFile = f;

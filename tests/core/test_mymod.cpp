@@ -21,9 +21,9 @@ TEST(FreeFileIndex, FirstFreeSuffix)
     EXPECT_EQ(FreeFileIndex(base), 0) << "a gap at 0 is free";
     qvtest::writeFile(base + "0", "x");
     EXPECT_EQ(FreeFileIndex(base), 2);
-    // A folder of that name is not a file.
+    // Any entry of that name is taken, a folder too.
     QDir().mkpath(base + "2");
-    EXPECT_EQ(FreeFileIndex(base), 2);
+    EXPECT_EQ(FreeFileIndex(base), 3);
 }
 
 TEST(FreeFileIndex, CountsPast16Bits)

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "platform/files/files.h"
+
 namespace {
 
 // Options that would send the result or the report elsewhere, or rewrite i.txt.
@@ -75,18 +77,16 @@ bool setsAny(const QList<QByteArray>& lines, const QList<QByteArray>& names)
 
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
+    return qv::files::writeFile(path, bytes);
 }
 
 bool appendTo(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Read and rewritten whole: a failed write leaves the report as it was.
+    QByteArray text;
+    if (qv::files::entryExists(path) && !qv::files::readFile(path, &text))
         return false;
-    return f.write(bytes) == bytes.size();
+    return qv::files::writeFile(path, text + bytes);
 }
 
 // Runs Tidy; gives the reason when it produced nothing usable.
@@ -111,9 +111,10 @@ QByteArray runTidy(const QString& dir, const QString& outTemp, const QString& re
     if (!config.open())
         return "The option file could not be written in " + QFile::encodeName(dir) + ": " +
                config.errorString().toUtf8() + "\n";
-    const QByteArray configText = (first + second).join('\n') + '\n';
-    if (config.write(configText) != configText.size() || !config.flush())
-        return "The option file could not be written: " + config.errorString().toUtf8() + "\n";
+    config.close();
+    QString why;
+    if (!qv::files::writeWorkingFile(config.fileName(), (first + second).join('\n') + '\n', &why))
+        return "The option file could not be written: " + why.toUtf8() + "\n";
 
     QProcess p;
     p.setProgram(tidy);
@@ -184,9 +185,7 @@ int main(int argc, char** argv)
     if (!failure.isEmpty())
         appendTo(report, failure);
 
-    QFile done(marker);
-    if (!done.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!writeWhole(marker, {}))
         return 3;
-    done.close();
     return failure.isEmpty() ? 0 : 1;
 }
