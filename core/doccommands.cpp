@@ -53,7 +53,8 @@ bool DocumentCore::cndsavefunc(const QString& path)
 {
     const QString text = currentCopy();
     QString why;
-    if (!mymod::WriteDocumentFile(path, text, &why)) {
+    const bool asRead = m_shown && text == m_shownText;
+    if (!(asRead ? mymod::WriteBytesFile(path, m_shownBytes, &why) : mymod::WriteDocumentFile(path, text, &why))) {
         qv::ui::msgBox(m_host.hostWindow(), "The document could not be saved to '" + path + "':\r\n" + why,
                        qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
         return false;
@@ -61,6 +62,13 @@ bool DocumentCore::cndsavefunc(const QString& path)
     savedxml = currentCopy();
     m_host.setSaveEnabled(true);
     return true;
+}
+
+void DocumentCore::forgetShownFile()
+{
+    m_shown = false;
+    m_shownBytes.clear();
+    m_shownText.clear();
 }
 
 void DocumentCore::kiltmpfyl()
@@ -74,6 +82,7 @@ void DocumentCore::mnuNew_Click()
 {
     if (filchang())
         return;
+    forgetShownFile();
     m_host.hostEditor()->setText(mymod::kTemplate);
     m_host.setTabIndex(0);
     kiltmpfyl();

@@ -2,6 +2,7 @@
 // start-up, and the File commands.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -55,5 +56,10 @@ public:
 
 private:
     DocumentHost& m_host;
+    // A file that did not load, as read and as shown: saved unedited, it gets its bytes back.
+    bool m_shown = false;
+    QByteArray m_shownBytes;
+    QString m_shownText;
+    void forgetShownFile();
     std::unique_ptr<qv::dom::Document> m_chkdoc;
 };

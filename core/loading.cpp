@@ -1,10 +1,10 @@
 // Loading a file or text into the shared DOM, and the well-formedness check.
-#include <QFile>
 
 #include "core/document.h"
 #include "core/mymod.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
+#include "platform/files/files.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -36,17 +36,35 @@ qv::dom::Document& DocumentCore::chkdoc()
 
 bool DocumentCore::Loadpathxml(const QString& path)
 {
+    forgetShownFile();
     qv::dom::Document& doc = mymod::xmldoc();
-    if (doc.load(path)) {
+    // Only a regular file is read: a pipe or a device would block or never end.
+    QByteArray bytes;
+    QString why;
+    const bool read = qv::files::readFile(path, &bytes, &why);
+    if (read && doc.loadBytes(bytes)) {
         m_host.rebuildTree();
         return true;
     }
+    if (!read)
+        doc.clear();
     m_host.setTabIndex(1);
-    // The editor shows the file's raw text, read in its declared or detected encoding.
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        m_host.hostEditor()->setText(qv::dom::decodeText(f.readAll()));
-    xmlerr(true, false);
+    if (!read) {
+        qv::ui::msgBox(m_host.hostWindow(), "The file '" + path + "' could not be opened:\r\n" + why,
+                       qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
+        xmlerr(false, false);
+        return false;
+    }
+    // The editor shows the file's raw text, read in its declared or detected encoding; saved
+    // unchanged, the file gets its own bytes back, whatever the decoding made of them.
+    qv::editor::CodeMax* editor = m_host.hostEditor();
+    editor->setText(qv::dom::decodeText(bytes));
+    m_shown = true;
+    m_shownBytes = bytes;
+    m_shownText = editor->text();
+    // When the text reads as well-formed, the check has nothing to say: tell the load's reason.
+    if (!xmlerr(true, false))
+        xmleror();
     return false;
 }
 

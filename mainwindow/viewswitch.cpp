@@ -62,9 +62,15 @@ void mainfrm::SSTab1_Click(int previousTab)
         tolbr(true, false, true);
     } else if (tab == 2) {
         const QString text = previousTab != 0 ? CodeMax1->text() : mymod::xmldoc().xml();
-        mymod::WriteDocumentFile(m_core->previewCopyPath(), text);
+        const QString copy = m_core->previewCopyPath();
+        QString why;
         WebBrowser1->setSilent(true);
-        WebBrowser1->navigate(m_core->previewCopyPath());
+        if (mymod::WriteDocumentFile(copy, text, &why))
+            WebBrowser1->navigate(copy);
+        else
+            // Never show what another file holds under the copy's name.
+            qv::ui::msgBox(this, "The preview copy could not be written to '" + copy + "':\r\n" + why,
+                           qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
         tolbr(true, true, false);
     }
     shwmens();

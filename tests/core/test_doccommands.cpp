@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <QLabel>
 
 #include "core/mymod.h"
@@ -91,10 +92,10 @@ TEST_F(Docs, OpenOfAFileThatDoesNotParse)
     EXPECT_EQ(w.CodeMax1->text(), "<b>");
     EXPECT_EQ(w.core().savedxml, QString());
     EXPECT_TRUE(saveOn());
-    // Save writes the text back to the file.
+    // Save writes the unedited text back as the file's own bytes.
     msgs.shown.clear();
     w.core().mnuSave_Click();
-    EXPECT_EQ(qvtest::readFile(b), QByteArray("<b>\r\n"));
+    EXPECT_EQ(qvtest::readFile(b), QByteArray("<b>"));
 }
 
 TEST_F(Docs, PromptAnswers)
@@ -328,4 +329,61 @@ TEST_F(Docs, RoundTripThroughTheViews)
         ASSERT_TRUE(saved.load(out)) << qvtest::readFile(out).toStdString();
         EXPECT_EQ(saved.xml(), original.xml()) << bytes.toStdString();
     }
+}
+
+TEST_F(Docs, AFileShownAfterAFailedLoadIsSavedBackByteForByte)
+{
+    const std::pair<const char*, QByteArray> files[] = {
+        {"nul", QByteArray("<?xml version=\"1.0\"?>\n<r>before\0after, and the rest</r>\n", 56)},
+        {"utf16 without mark", QByteArray("<\0r\0>\0x\0<\0/\0r\0>\0 \0", 18)},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x00\x01", 20)},
+        {"bad utf-8", QByteArray("<r>caf\xe9 \xff\xfe \xc3\x28</r>")},
+    };
+    for (const auto& [what, bytes] : files) {
+        const QString f = scratch.path(QString("shown-%1.xml").arg(what).replace(' ', '-'));
+        qvtest::writeFile(f, bytes);
+        open(f);
+        ASSERT_EQ(w.tabIndex(), 1) << what;
+        msgs.answers = {vbYes};
+        w.close();
+        EXPECT_EQ(g_exit, 0) << what;
+        EXPECT_EQ(qvtest::readFile(f), bytes) << what << ": the file changed";
+        g_exit = -1;
+    }
+    // An edit is saved as the edited text.
+    const QString f = scratch.path("shown-edited.xml");
+    qvtest::writeFile(f, files[3].second);
+    open(f);
+    w.CodeMax1->setText("<r>edited</r>");
+    w.core().mnuSave_Click();
+    EXPECT_EQ(qvtest::readFile(f), QByteArray("<r>edited</r>\r\n"));
+}
+
+TEST_F(Docs, OnlyRegularFilesOpen)
+{
+    const QString fifo = scratch.path("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        msgs.shown.clear();
+        open(path);  // returns: neither blocks nor reads without end
+        ASSERT_FALSE(msgs.shown.empty()) << path.toStdString();
+        EXPECT_TRUE(msgs.shown[0].text.contains("not a file")) << msgs.shown[0].text.toStdString();
+        EXPECT_TRUE(msgs.shown[0].text.contains(path));
+        EXPECT_EQ(w.tabIndex(), 1);
+        EXPECT_TRUE(w.core().xmlbad);
+    }
+}
+
+TEST_F(Docs, ALoadThatFailsSaysWhyEvenWhenTheTextLooksWellFormed)
+{
+    // Latin-1 bytes without a declaration: not proper UTF-8 to the parser, while the
+    // editor shows them as text that parses.
+    const QString f = scratch.path("latin1.xml");
+    qvtest::writeFile(f, QByteArray("<a>caf\xE9</a>"));
+    open(f);
+    EXPECT_EQ(w.tabIndex(), 1);
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_TRUE(msgs.shown[0].text.startsWith("Error!\r\n\r\nPossible Reason:  "));
+    EXPECT_EQ(msgs.shown[0].text, "Error!\r\n\r\nPossible Reason:  " + mymod::xmldoc().parseError().reason +
+                                      msgs.shown[0].text.mid(msgs.shown[0].text.indexOf("\r\nLine")));
 }

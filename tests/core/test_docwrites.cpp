@@ -11,6 +11,7 @@
 #include "core/mymod.h"
 #include "core/document.h"
 #include "mainwindow/mainfrm.h"
+#include "platform/browser/webbrowser.h"
 #include "platform/editor/codemax.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/files/fsfixtures.h"
@@ -96,8 +97,12 @@ TEST_F(EditorWrites, ThePreviewCopyIsNeverWrittenThroughAPlantedLink)
     EXPECT_EQ(mymod::prvnum, 1) << "a dangling link is a taken name";
     // Planted after the name was chosen.
     link(victim + "/late", doc + "1");
+    msgs.shown.clear();
     w.setTabIndex(2);
     EXPECT_EQ(fsfix::entries(victim), QStringList{});
+    ASSERT_EQ(msgs.shown.size(), 1u) << "the refused copy is reported";
+    EXPECT_TRUE(msgs.shown[0].text.startsWith("The preview copy could not be written to '" + doc + "1'"));
+    EXPECT_FALSE(w.WebBrowser1->locationURL().endsWith("doc.xml1")) << "nothing navigates to the planted name";
     EXPECT_TRUE(isLink(doc + "0"));
     EXPECT_TRUE(isLink(doc + "1"));
 

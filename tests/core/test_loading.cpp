@@ -117,5 +117,11 @@ TEST_F(Loading, MissingFileTakesTheFailureBranch)
     EXPECT_TRUE(w.core().xmlbad);
     EXPECT_EQ(w.CodeMax1->text(), QString()) << "the switch left the empty DOM's text";
     ASSERT_EQ(msgs.shown.size(), 1u);
-    EXPECT_TRUE(msgs.shown[0].text.contains("Line              :  0"));
+    EXPECT_TRUE(msgs.shown[0].text.contains("none.xml' could not be opened:\r\nNo such file or directory"))
+        << msgs.shown[0].text.toStdString();
+    // A folder says so too.
+    msgs.shown.clear();
+    EXPECT_FALSE(w.core().Loadpathxml(scratch.temp()));
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_TRUE(msgs.shown[0].text.contains("folder")) << msgs.shown[0].text.toStdString();
 }

@@ -192,5 +192,6 @@ TEST_F(Startup, TwoQuotedPathsNameNoFile)
     EXPECT_EQ(mymod::curpath, work());
     EXPECT_EQ(w.tabIndex(), 1);
     ASSERT_EQ(msgs.shown.size(), 1u);
-    EXPECT_TRUE(msgs.shown[0].text.contains("Line              :  0")) << msgs.shown[0].text.toStdString();
+    EXPECT_TRUE(msgs.shown[0].text.contains("could not be opened:\r\nNo such file or directory"))
+        << msgs.shown[0].text.toStdString();
 }
