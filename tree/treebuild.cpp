@@ -215,7 +215,7 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
         }
         f.prevLabel = label;
         f.prevImage = image;
-        TreeNode* tn = TreeView1->appendChild(f.tree, quint32(keycount), label, image);
+        TreeNode* tn = TreeView1->appendChild(f.tree, quint64(keycount), label, image);
         if (tn && child->hasChildNodes()) {
             const int scope = child->nodeType() == NodeType::Element
                                   ? ns.enter(f.scope, std::vector<const qv::dom::Attribute*>(own))

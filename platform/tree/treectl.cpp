@@ -641,16 +641,25 @@ TreeNode* TreeControl::add(TreeNode* relative, Relationship rel, const QString& 
     return n;
 }
 
-TreeNode* TreeControl::appendChild(TreeNode* parent, quint32 keyNumber, const QString& text, int image)
+TreeNode* TreeControl::appendChild(TreeNode* parent, quint64 keyNumber, const QString& text, int image)
 {
     if (!parent)
         parent = &m_root;
     else if (parent->tree() != this)
         return nullptr;
-    if (m_keys.findNum(keyNumber, 1))
+    if (keyNumber > 0xffffffffu) {
+        // Past the compact numbers the key is kept as an ordinary one.
+        const QString key = QString::number(keyNumber) + QLatin1Char('_');
+        if (m_keys.find(key))
+            return nullptr;
+        TreeNode* n = place(parent, parent->m_nKids, text, image, image);
+        m_keys.insertStr(n, key);
+        return n;
+    }
+    if (m_keys.findNum(quint32(keyNumber), 1))
         return nullptr;
     TreeNode* n = place(parent, parent->m_nKids, text, image, image);
-    m_keys.insertNum(n, keyNumber, 1);
+    m_keys.insertNum(n, quint32(keyNumber), 1);
     return n;
 }
 

@@ -95,7 +95,7 @@ public:
     // The builder's add: the node keyed "<keyNumber>_" becomes the last child
     // of parent (of the root level when null), with image as both images.
     // nullptr when the key is taken.
-    TreeNode* appendChild(TreeNode* parent, quint32 keyNumber, const QString& text, int image);
+    TreeNode* appendChild(TreeNode* parent, quint64 keyNumber, const QString& text, int image);
     bool remove(int index);
     bool remove(const QString& key);
     bool remove(TreeNode* node);

@@ -63,6 +63,16 @@ TEST_F(TreeBuild, KeysContinueAfterRebuild)
     load("<a><b/></a>");
     EXPECT_EQ(tree.TreeView1->item(2)->key(), "3_");
     EXPECT_EQ(tree.TreeView1->item(1)->key(), "1_");
+
+    // A program left open for long: the counter passes 32 bits without wrapping.
+    tree.keycount = 0xfffffffeLL;
+    load("<a><b/><c/><d/></a>");
+    const QStringList keys{"4294967295_", "4294967296_", "4294967297_"};
+    for (int i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(tree.TreeView1->item(i + 2)->key(), keys[i]);
+        EXPECT_EQ(tree.TreeView1->item(keys[i]), tree.TreeView1->item(i + 2));
+    }
+    EXPECT_EQ(tree.trekey(), "4294967298_");
 }
 
 TEST_F(TreeBuild, NamespaceDeclarationCutBelowTheRoot)
