@@ -1,6 +1,6 @@
 // Source editor control over QScintilla: text, selection, caret, highlighted
 // line, command numbers, undo and clipboard, colours, fonts, options, hot keys
-// and keystroke macros.
+// and keystroke macros. The text holds every character, NUL included.
 #pragma once
 
 #include <QByteArray>
@@ -131,10 +131,15 @@ public:
     bool canCut() const;
     bool canCopy() const;
     bool canPaste() const;
+    // Whether the delete command (195) has a selection to delete.
+    bool canDelete() const;
     void undo();
     void redo();
+    // Forgets the undo record: Undo cannot go back past this point.
+    void emptyUndoBuffer();
     void cut();
     void copy();
+    // Puts the clipboard's text in at the caret exactly as it is, line ends included.
     void paste();
 
     void setDisplayWhitespace(bool on);
@@ -179,11 +184,17 @@ public:
     bool colorSyntax() const { return m_colorSyntax; }
     void setColorSyntax(bool on);
 
-    // The two view properties (first visible line and horizontal offset).
+    // The two view properties: extra pixels above (1) and below (2) every line, 0-100,
+    // 0 by default. Setting them never scrolls the view.
     int viewProperty1() const;
     void setViewProperty1(int v);
     int viewProperty2() const;
     void setViewProperty2(int v);
+
+    // Nothing selected, the caret at the start of the text and the view at its top left.
+    void resetView();
+    // Closes the editor's own dialogs (find, replace, prompts, options) that are open.
+    void closeDialogs();
 
     // Scripting seams for tests: a line number to answer the go-to-line prompt,
     // and a count for the repeat-count prompt (-1 restores the real dialog).
@@ -202,6 +213,7 @@ public:
 
 signals:
     void selChange();
+    void undoStateChange();     // canUndo() or canRedo() changed
     void propsChange();         // settings changed by the user only
     void highlightCleared();    // user activity that clears the highlighted line
     void mouseDown(int button, int shift, int x, int y);

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
+#include <sys/stat.h>
 
 #include "platform/editor/codemax.h"
 
@@ -28,6 +29,17 @@ bool sameRange(const Range& a, const Range& b)
 long sci(CodeMax& ed, unsigned int msg, unsigned long w = 0, long l = 0)
 {
     return ed.scintilla()->SendScintilla(msg, w, l);
+}
+// A literal's every character, NULs included.
+template <std::size_t N>
+QString all(const char (&s)[N])
+{
+    return QString::fromUtf8(s, N - 1);
+}
+template <std::size_t N>
+QByteArray bytes(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
 }
 }  // namespace
 
@@ -66,6 +78,64 @@ TEST(CodeMaxText, SetSelTextReplacesOrInsertsAndLeavesItSelected)
     ed.undo();
     EXPECT_EQ(ed.text(), "abc def");
     EXPECT_FALSE(ed.canUndo());
+}
+
+TEST(CodeMaxText, EveryCharacterIsKeptNulIncluded)
+{
+    CodeMax ed;
+    const QString t = all("<r>before\0after\r\n\0\0tail</r>");
+    ed.setText(t);
+    EXPECT_EQ(ed.text(), t);
+    EXPECT_EQ(ed.lineCount(), 2);
+
+    ed.setSel(Range{0, 9, 1, 3});  // from the first NUL to past the two on line 1
+    EXPECT_EQ(ed.selText(), all("\0after\r\n\0\0t"));
+
+    ed.setSelText(all("x\0y"));
+    EXPECT_EQ(ed.text(), all("<r>beforex\0yail</r>"));
+    EXPECT_EQ(ed.selText(), all("x\0y")) << "the inserted text stays selected";
+    ed.undo();
+    EXPECT_EQ(ed.text(), t);
+}
+
+TEST(CodeMaxText, PasteKeepsTheClipboardTextExactly)
+{
+    CodeMax ed;
+    const QString cases[] = {
+        all("a\0b"),
+        "<!-- one\r\n\ttwo -->\r\n<r/>",
+        "lf\nonly\rcr\r\ncrlf",
+    };
+    for (const QString& clip : cases) {
+        QApplication::clipboard()->setText(clip);
+        ed.setText("[]");
+        ed.setCaretPos(0, 1);
+        ed.paste();
+        EXPECT_EQ(ed.text(), "[" + clip + "]");
+        EXPECT_EQ(ed.selText(), "") << "nothing is left selected";
+        QTest::keyClicks(ed.scintilla(), "Z");
+        EXPECT_EQ(ed.text(), "[" + clip + "Z]") << "the caret follows the pasted text";
+
+        // The paste keys do the same; the selection is replaced; one undo step.
+        ed.setText("[sel]");
+        ed.setSel(Range{0, 1, 0, 4});
+        QTest::keyClick(ed.scintilla(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(ed.text(), "[" + clip + "]");
+        ed.undo();
+        EXPECT_EQ(ed.text(), "[sel]");
+    }
+
+    // A paste keyed in while a macro records is part of the macro.
+    QApplication::clipboard()->setText("p");
+    ed.setText("");
+    ed.executeCmd(213);
+    QTest::keyClick(ed.scintilla(), Qt::Key_V, Qt::ControlModifier);
+    ed.executeCmd(213);
+    EXPECT_EQ(ed.text(), "p");
+    CodeMax other;
+    other.executeCmd(214);
+    EXPECT_EQ(other.text(), "p");
+    qv::editor::MacroStore::instance().clear();
 }
 
 TEST(CodeMaxText, CaretAndSelectionRanges)
@@ -116,9 +186,14 @@ TEST(CodeMaxText, UndoRedoAndCanStates)
     EXPECT_FALSE(ed.canRedo());
     EXPECT_FALSE(ed.canCut());
     EXPECT_FALSE(ed.canCopy());
+    EXPECT_FALSE(ed.canDelete());
     ed.setSel(Range{0, 0, 0, 2});
     EXPECT_TRUE(ed.canCut());
     EXPECT_TRUE(ed.canCopy());
+    EXPECT_TRUE(ed.canDelete());
+    ed.scintilla()->setReadOnly(true);
+    EXPECT_FALSE(ed.canDelete());
+    ed.scintilla()->setReadOnly(false);
 
     ed.copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "ab");
@@ -137,6 +212,32 @@ TEST(CodeMaxText, UndoRedoAndCanStates)
 
     QApplication::clipboard()->clear();
     EXPECT_FALSE(ed.canPaste());
+}
+
+TEST(CodeMaxText, EmptyUndoBufferStopsUndoThere)
+{
+    CodeMax ed;
+    QSignalSpy state(&ed, &CodeMax::undoStateChange);
+    ed.setText("old");
+    ed.executeCmd(137);
+    ed.setSelText("new");  // as the system replaces the text
+    EXPECT_TRUE(ed.canUndo());
+    EXPECT_EQ(state.count(), 1);
+    ed.emptyUndoBuffer();
+    EXPECT_FALSE(ed.canUndo());
+    EXPECT_EQ(state.count(), 2) << "the undo state is reported as it changes";
+    ed.undo();
+    EXPECT_EQ(ed.text(), "new");
+
+    ed.setCaretPos(0, 3);
+    QTest::keyClicks(ed.scintilla(), "s");
+    EXPECT_EQ(state.count(), 3);
+    QTest::keyClick(ed.scintilla(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ed.scintilla(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ed.text(), "new") << "the user's Undo stops at the emptied record too";
+    EXPECT_FALSE(ed.canUndo());
+    EXPECT_TRUE(ed.canRedo());
+    EXPECT_EQ(state.count(), 4);
 }
 
 TEST(CodeMaxText, DisplayWhitespace)
@@ -167,7 +268,8 @@ TEST(CodeMaxFiles, OpenDecodesAndAMissingFileKeepsTheText)
         {"utf8.xml", "<a>\xC3\xA9</a>", QString::fromUtf8("<a>é</a>")},
         {"bom.xml", "\xEF\xBB\xBF<a/>", "<a/>"},
         {"latin1.xml", "<a>\xE9</a>", QString::fromUtf8("<a>é</a>")},
-        {"utf16.xml", QByteArray("\xFF\xFE<\0a\0/\0>\0", 10), "<a/>"},
+        {"utf16.xml", bytes("\xFF\xFE<\0a\0/\0>\0"), "<a/>"},
+        {"nul.xml", bytes("<r>before\0after</r>\n"), all("<r>before\0after</r>\n")},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(ed.openFile(write(c.name, c.bytes))) << c.name;
@@ -179,11 +281,22 @@ TEST(CodeMaxFiles, OpenDecodesAndAMissingFileKeepsTheText)
     EXPECT_FALSE(ed.openFile(dir.path()));
     EXPECT_EQ(ed.text(), "keep me");
 
-    const QString part = write("part.txt", "XY\n");
+    // Only a regular file is read: a FIFO would block the program.
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(ed.openFile(fifo));
+    EXPECT_FALSE(ed.insertFile(fifo, Position{0, 0}));
+    EXPECT_EQ(ed.text(), "keep me");
+
+    const QString part = write("part.txt", bytes("X\0Y\n"));
+    ed.setCaretPos(0, 7);
     ASSERT_TRUE(ed.insertFile(part, Position{0, 5}));
-    EXPECT_EQ(ed.text(), "keep XY\nme");
+    EXPECT_EQ(ed.text(), all("keep X\0Y\nme"));
+    EXPECT_EQ(ed.caretPos().line, 1) << "the caret keeps its place in the text";
+    EXPECT_EQ(ed.caretPos().col, 2);
+    EXPECT_EQ(ed.selText(), "");
     EXPECT_FALSE(ed.insertFile(dir.filePath("missing.txt"), Position{0, 0}));
-    EXPECT_EQ(ed.text(), "keep XY\nme");
+    EXPECT_EQ(ed.text(), all("keep X\0Y\nme"));
 }
 
 TEST(CodeMaxProps, ColoursFontsAndStylesReachTheXmlStyles)
@@ -252,22 +365,72 @@ TEST(CodeMaxProps, LineNumberingOptions)
     EXPECT_FALSE(ed.lineToolTips());
 }
 
-TEST(CodeMaxProps, ViewProperties)
-{
+// A long text in an editor shown at a small size, scrolled down and to the right.
+class CodeMaxView : public ::testing::Test {
+protected:
     CodeMax ed;
-    ed.resize(300, 120);
-    QString t;
-    for (int i = 0; i < 200; ++i)
-        t += QString("line %1 ").arg(i) + QString(300, 'x') + "\n";
-    ed.setText(t);
-    ed.setViewProperty1(50);
-    EXPECT_EQ(ed.viewProperty1(), 50);
-    ed.setViewProperty2(40);
-    EXPECT_EQ(ed.viewProperty2(), 40);
-    ed.setViewProperty1(0);
-    ed.setViewProperty2(0);
+    void SetUp() override
+    {
+        QString t;
+        for (int i = 0; i < 200; ++i)
+            t += QString("line %1 ").arg(i) + QString(300, 'x') + "\r\n";
+        ed.setText(t);
+        ed.resize(300, 120);
+        ed.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+        ed.setSel(Range{120, 250, 121, 260});
+        ASSERT_GT(firstLine(), 0);
+        ASSERT_GT(xOffset(), 0);
+    }
+    long firstLine() { return sci(ed, B::SCI_GETFIRSTVISIBLELINE); }
+    long xOffset() { return sci(ed, B::SCI_GETXOFFSET); }
+    bool caretLineShown()
+    {
+        const long line = ed.caretPos().line;
+        return line >= firstLine() && line < firstLine() + sci(ed, B::SCI_LINESONSCREEN);
+    }
+};
+
+TEST_F(CodeMaxView, ViewPropertiesSpaceTheLinesAndMoveNoView)
+{
     EXPECT_EQ(ed.viewProperty1(), 0);
     EXPECT_EQ(ed.viewProperty2(), 0);
+    const long height = sci(ed, B::SCI_TEXTHEIGHT);
+    ed.setViewProperty1(3);
+    ed.setViewProperty2(2);
+    EXPECT_EQ(ed.viewProperty1(), 3);
+    EXPECT_EQ(ed.viewProperty2(), 2);
+    EXPECT_EQ(sci(ed, B::SCI_TEXTHEIGHT), height + 5);
+
+    // A layout: a new size, and the properties set back to 0.
+    ed.resize(320, 140);
+    QApplication::processEvents();
+    const long top = firstLine(), x = xOffset();
+    ASSERT_GT(top, 0);
+    ed.setViewProperty1(0);
+    ed.setViewProperty2(0);
+    QApplication::processEvents();
+    EXPECT_EQ(firstLine(), top) << "the layout keeps the scroll position";
+    EXPECT_EQ(xOffset(), x);
+    EXPECT_TRUE(caretLineShown());
+    EXPECT_EQ(sci(ed, B::SCI_TEXTHEIGHT), height);
+
+    ed.setViewProperty1(-4);
+    ed.setViewProperty2(1 << 20);
+    EXPECT_EQ(ed.viewProperty1(), 0);
+    EXPECT_EQ(ed.viewProperty2(), 100);
+    EXPECT_EQ(firstLine(), top);
+}
+
+TEST_F(CodeMaxView, ResetViewGoesToTheStartWithNothingSelected)
+{
+    QSignalSpy sel(&ed, &CodeMax::selChange);
+    ed.resetView();
+    EXPECT_TRUE(sameRange(ed.getSel(false), Range{0, 0, 0, 0}));
+    EXPECT_EQ(ed.selText(), "");
+    EXPECT_EQ(firstLine(), 0);
+    EXPECT_EQ(xOffset(), 0);
+    EXPECT_EQ(sel.count(), 1);
 }
 
 TEST(CodeMaxSignals, SelChangeOnEveryMoveAndNoPropsChangeFromCode)

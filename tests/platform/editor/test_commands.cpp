@@ -398,3 +398,36 @@ TEST_F(Cmds, RealOptionsDialogOpensWithoutBlockingAndOkKeepsTheSettings)
     EXPECT_DOUBLE_EQ(ed.fontSize(), 10.125);
     EXPECT_EQ(ed.fontName(), "Courier New");
 }
+
+TEST_F(Cmds, CloseDialogsClosesEveryOpenDialogOfTheEditor)
+{
+    ed.closeDialogs();  // none open: nothing happens
+    ed.setText("abc abc");
+    ed.executeCmd(169);       // replace
+    ed.executeCmd(168, -1);   // go-to-line prompt
+    ed.executeCmd(224);       // options
+    auto open = [&] {
+        QStringList names;
+        for (QDialog* d : ed.findChildren<QDialog*>())
+            if (d->isVisible())
+                names << d->objectName();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(open(), (QStringList{"EditorOptionsDialog", "FindDialog", "NumberPrompt"}));
+    const EditorSettings before = ed.settings();
+    ed.closeDialogs();
+    EXPECT_EQ(open(), QStringList());
+    EXPECT_EQ(ed.settings(), before) << "closing is cancelling";
+
+    // The find dialog opens again afterwards and still works.
+    ed.setSel(Range{0, 0, 0, 3});
+    ed.executeCmd(178);
+    auto* dlg = ed.findChild<QDialog*>("FindDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == "Find &Next")
+            b->click();
+    expectSel(sel(), 0, 4, 0, 7);
+}
