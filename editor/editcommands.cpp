@@ -160,8 +160,8 @@ void XmlEditor::EditCmdState()
     m_host.setCommandEnabled(EditorCommand::Cut, CodeMax1->canCut());
     m_host.setCommandEnabled(EditorCommand::Copy, CodeMax1->canCopy());
     m_host.setCommandEnabled(EditorCommand::Paste, CodeMax1->canPaste());
-    // Delete works on the selection, as Cut does.
-    m_host.setCommandEnabled(EditorCommand::Delete, CodeMax1->canCut());
+    // Delete works on the selection.
+    m_host.setCommandEnabled(EditorCommand::Delete, CodeMax1->canDelete());
 }
 
 void XmlEditor::updateLineCommands()

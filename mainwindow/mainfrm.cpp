@@ -368,6 +368,7 @@ void mainfrm::connectEditor()
     XmlEditor* ed = m_editor.get();
     connect(tBar, &qv::KeyedToolBar::buttonClick, this, [ed](const QString& key) { ed->tBar_ButtonClick(key); });
     connect(CodeMax1, &qv::editor::CodeMax::selChange, this, [ed] { ed->CodeMax1_SelChange(); });
+    connect(CodeMax1, &qv::editor::CodeMax::undoStateChange, this, [ed] { ed->UndoRedoState(); });
     connect(CodeMax1, &qv::editor::CodeMax::highlightCleared, this,
             [this] { CodeMax1->setHighlightedLine(-1); });
     connect(CodeMax1, &qv::editor::CodeMax::mouseDown, this, [this](int button, int, int, int) {

@@ -13,6 +13,9 @@
 
 void mainfrm::SSTab1_Click(int previousTab)
 {
+    // The editor's own dialogs work on the text view only.
+    if (previousTab == 1)
+        CodeMax1->closeDialogs();
     Form_Resize();
     const int tab = SSTab1->currentIndex();
     if (tab == 0) {
@@ -51,12 +54,17 @@ void mainfrm::SSTab1_Click(int previousTab)
                 }
                 qv::ui::setClipboardText(saved);
                 // Never leave other clipboard text in the editor: when the clipboard did not
-                // carry the text, set it directly, as one undoable step.
+                // carry the text, set it directly.
                 if (CodeMax1->text() != xml) {
                     CodeMax1->executeCmd(137);
                     CodeMax1->setSelText(xml);
                 }
+                // Undo goes no further back than the replaced text (older text would go into
+                // the DOM at the next switch), and the text opens at its start.
+                CodeMax1->emptyUndoBuffer();
+                CodeMax1->resetView();
             }
+            m_editor->EditCmdState();
         }
         setTag("1");
         tolbr(true, false, true);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <Qsci/qsciscintilla.h>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTest>
@@ -204,4 +207,93 @@ TEST(PreviewBrowser, RendersXmlWithXslt)
         },
         30000);
     EXPECT_TRUE(rendered) << text.toStdString();
+}
+
+TEST_F(Switch, UndoStopsAtTheReplacedText)
+{
+    w.show();
+    w.setTabIndex(1);
+    const QString replaced = w.CodeMax1->text();
+    EXPECT_FALSE(w.tBar->button("undo")->isEnabled()) << "nothing of the user's to undo";
+    EXPECT_FALSE(w.CodeMax1->canUndo());
+    w.CodeMax1->setFocus();
+    QTest::keyClicks(w.CodeMax1->scintilla(), "x");
+    ASSERT_NE(w.CodeMax1->text(), replaced);
+    EXPECT_TRUE(w.tBar->button("undo")->isEnabled());
+    w.editor().editcmxsub_Click(0);
+    w.editor().editcmxsub_Click(0);
+    EXPECT_EQ(w.CodeMax1->text(), replaced) << "not the template or the empty text from before";
+    QTest::keyClick(w.CodeMax1->scintilla(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.CodeMax1->text(), replaced);
+    EXPECT_FALSE(w.tBar->button("undo")->isEnabled());
+    // What the next switch loads is that text.
+    w.setTabIndex(0);
+    EXPECT_EQ(mymod::xmldoc().documentElement()->nodeName(), "a");
+}
+
+TEST_F(Switch, TheReplacedTextOpensAtItsStartWithNothingSelected)
+{
+    // A comment holding a line end and a tab, in a document long enough to scroll.
+    QString text = "<a><!-- one\r\n\ttwo -->";
+    for (int i = 0; i < 400; ++i)
+        text += QString("<b n=\"%1\"/>").arg(i);
+    text += "</a>";
+    ASSERT_TRUE(mymod::xmldoc().loadXML(text));
+    w.resize(800, 600);
+    w.show();
+    for (bool clipboardWorks : {true, false}) {
+        w.setTabIndex(0);
+        mymod::xmldoc().loadXML(text + (clipboardWorks ? "" : "<!---->"));
+        qv::ui::setClipboardFailsForTests(!clipboardWorks);
+        w.setTabIndex(1);
+        qv::ui::setClipboardFailsForTests(false);
+        EXPECT_EQ(w.CodeMax1->text(), dom());
+        EXPECT_TRUE(w.CodeMax1->selText().isEmpty()) << clipboardWorks;
+        EXPECT_EQ(w.CodeMax1->caretPos().line, 0);
+        EXPECT_EQ(w.CodeMax1->caretPos().col, 0);
+        EXPECT_EQ(w.CodeMax1->scintilla()->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE), 0);
+    }
+}
+
+TEST_F(Switch, AFailedSwitchShowsTheErrorLine)
+{
+    w.resize(800, 600);
+    w.show();
+    w.setTabIndex(1);
+    QString text = "<a>\n";
+    for (int i = 0; i < 600; ++i)
+        text += "<b/>\n";
+    text += "<c>\n</a>\n";  // the error is on line 603
+    w.CodeMax1->setText(text);
+    w.setTabIndex(0);
+    ASSERT_EQ(w.tabIndex(), 1);
+    QsciScintilla* sci = w.CodeMax1->scintilla();
+    const long first = sci->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+    const long shown = sci->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
+    const int errorLine = w.CodeMax1->caretPos().line;
+    EXPECT_GT(errorLine, 590);
+    EXPECT_LE(first, errorLine);
+    EXPECT_LT(errorLine, first + shown) << "the error line is in view";
+    // A resize keeps the place.
+    w.resize(820, 620);
+    w.Form_Resize();
+    EXPECT_EQ(sci->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE), first);
+}
+
+TEST_F(Switch, LeavingTheTextClosesTheEditorsDialogs)
+{
+    w.show();
+    w.setTabIndex(1);
+    qv::editor::CodeMax::setFindAnswerForTests(std::nullopt);
+    w.CodeMax1->executeCmd(169);  // Replace, modeless
+    auto openDialogs = [this] {
+        int n = 0;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && qobject_cast<QDialog*>(t))
+                ++n;
+        return n;
+    };
+    ASSERT_GT(openDialogs(), 0);
+    w.setTabIndex(0);
+    EXPECT_EQ(openDialogs(), 0);
 }
