@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTextStream>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "core/mymod.h"
@@ -18,6 +19,8 @@
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
+#include "platform/ui/ui.h"
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -74,16 +77,21 @@ void generate(const QString& path, const QString& kind, int mb)
     flush();
 }
 
-double timeCommand(const QString& program, const QStringList& args)
+double timeCommand(const QString& program, const QStringList& args, const QString& out = QString())
 {
     QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(out.isEmpty() ? QProcess::nullDevice() : out);
     p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
     p.start(program, args);
     p.waitForFinished(-1);
     return t.nsecsElapsed() / 1e9;
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks + mallinfo2().hblkhd;
 }
 
 double peakMB()
@@ -121,13 +129,43 @@ int runCase(const QString& path)
     w.CodeMax1->setText(QString());
     w.TreeView1->clear();
     mymod::xmldoc().clear();
+    const size_t heap0 = heapInUse();
     t.restart();
     mymod::xmldoc().load(path);
     const double domOnly = t.nsecsElapsed() / 1e9;
+    const size_t heap1 = heapInUse();
     t.restart();
     w.tree().AddTreeNodes(mymod::xmldoc().documentElement(), QString());
     const double treeOnly = t.nsecsElapsed() / 1e9;
+    const size_t heap2 = heapInUse();
     std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
+    std::printf("dombytes %.1f\ntreebytes %.1f\n", double(heap1 - heap0) / nodes, double(heap2 - heap1) / nodes);
+
+    // The view switches a user makes, on the window, each timed apart.
+    qv::ui::setMessageHandler([](const qv::ui::MessageRequest&) { return qv::ui::vbOK; });
+    w.resize(1000, 700);
+    w.show();
+    QCoreApplication::processEvents();
+    auto timed = [&](auto step) {
+        t.restart();
+        step();
+        QCoreApplication::processEvents();  // the first paint belongs to the switch
+        return t.nsecsElapsed() / 1e9;
+    };
+    const double toText = timed([&] { w.setTabIndex(1); });
+    const double backUnchanged = timed([&] { w.setTabIndex(0); });
+    const double peakTextAndBack = peakMB();
+    const double toTextAgain = timed([&] { w.setTabIndex(1); });
+    // One blank after the declaration keeps the text well-formed.
+    w.CodeMax1->setCaretPos(0, w.CodeMax1->scintilla()->lineLength(0) - 2);
+    w.CodeMax1->setSelText(" ");
+    const double backEdited = timed([&] { w.setTabIndex(0); });
+    mymod::curpath = QDir::tempPath() + "/qvbench-save.xml";
+    const double save = timed([&] { w.core().mnuSave_Click(); });
+    QFile::remove(mymod::curpath);
+    std::printf("totext %.3f\nbackunchanged %.3f\ntotextagain %.3f\nbackedited %.3f\nsave %.3f\n", toText,
+                backUnchanged, toTextAgain, backEdited, save);
+    std::printf("peaktextandback %.1f\nswitchok %d\n", peakTextAndBack, int(w.tabIndex() == 0));
     std::printf("peakload %.1f\nbase %.1f\n", peakLoad, base);
     std::printf("load %.3f\nxml %.3f\ncheck %.3f\npeak %.1f\nnodes %d\nbad %d\n", load, ser, check, peakMB(),
                 nodes, int(bad));
@@ -163,7 +201,9 @@ int main(int argc, char** argv)
             const double fileMB = QFileInfo(file).size() / 1e6;
             const double stream = timeCommand("xmllint", {"--stream", "--noout", file});
             const double dom = timeCommand("xmllint", {"--noout", file});
-            const double format = timeCommand("xmllint", {"--format", file});
+            const QString formatted = dir + "/formatted.xml";
+            const double format = timeCommand("xmllint", {"--format", file}, formatted);
+            QFile::remove(formatted);
 
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--case", file});
@@ -190,6 +230,16 @@ int main(int argc, char** argv)
             out << QString("%1 check %2 s %3x stream %4x dom\n")
                        .arg(tag).arg(fig["check"], 0, 'f', 2).arg(fig["check"] / stream, 0, 'f', 2)
                        .arg(fig["check"] / dom, 0, 'f', 2);
+            out << QString("%1 bytes-per-node dom %2 tree %3\n")
+                       .arg(tag).arg(fig["dombytes"], 0, 'f', 0).arg(fig["treebytes"], 0, 'f', 0);
+            for (const auto& [key, label] : {std::pair{"totext", "tree->text"}, {"backunchanged", "text->tree-unchanged"},
+                                             {"totextagain", "tree->text-again"}, {"backedited", "text->tree-edited"}})
+                out << QString("%1 switch %2 %3 s %4x stream\n")
+                           .arg(tag, label).arg(fig[key], 0, 'f', 2).arg(fig[key] / stream, 0, 'f', 2);
+            out << QString("%1 save %2 s %3x format-to-file\n")
+                       .arg(tag).arg(fig["save"], 0, 'f', 2).arg(fig["save"] / format, 0, 'f', 2);
+            out << QString("%1 peak-after-text-and-back %2 MB %3x file\n")
+                       .arg(tag).arg(fig["peaktextandback"], 0, 'f', 0).arg(fig["peaktextandback"] / fileMB, 0, 'f', 1);
             out << QString("%1 window-before-load %2 MB\n").arg(tag).arg(fig["base"], 0, 'f', 0);
             out << QString("%1 peak-after-load %2 MB %3x file\n")
                        .arg(tag).arg(fig["peakload"], 0, 'f', 0).arg(fig["peakload"] / fileMB, 0, 'f', 1);
