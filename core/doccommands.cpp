@@ -12,16 +12,23 @@ const QString kFilter = QStringLiteral(
     "XML Documents (*.xml)|*.xml|XML Schema Files (*.xsd)|*.xsd|XSLT Stylesheets "
     "(*.xsl;*.xslt;*.fo)|*.xsl;*.xslt;*.fo|HTML Files (*.htm;*.html)|*.htm;*.html|All files (*.*)|*.*");
 
-QString askFile(QWidget* owner, bool save, const QString& title)
+QString askFile(QWidget* owner, bool save, const QString& title, const QString& folder)
 {
     qv::ui::FileDialogRequest req;
     req.save = save;
     req.title = title;
     req.filter = kFilter;
     req.fileName = QString();
+    req.folder = folder;
     return qv::ui::fileDialog(owner, req);
 }
 }  // namespace
+
+QString DocumentCore::documentFolder() const
+{
+    // An untitled document's folder is the private temporary one: no place to offer.
+    return istmppath() ? QString() : mymod::GetParentFolder(mymod::curpath);
+}
 
 bool DocumentCore::istmppath() const
 {
@@ -98,7 +105,7 @@ void DocumentCore::mnuOpen_Click()
 {
     QString path;
     for (;;) {
-        path = askFile(m_host.hostWindow(), false, "Open");
+        path = askFile(m_host.hostWindow(), false, "Open", documentFolder());
         if (path.isEmpty())
             return;
         if (mymod::FileExists(path))
@@ -125,7 +132,7 @@ void DocumentCore::mnuSave_Click()
 bool DocumentCore::saveAs()
 {
     for (;;) {
-        const QString path = askFile(m_host.hostWindow(), true, "Save as");
+        const QString path = askFile(m_host.hostWindow(), true, "Save as", documentFolder());
         if (path.isEmpty())
             return false;  // cancelled: a user who asked to save keeps the text
         if (mymod::FileExists(path)) {

@@ -41,6 +41,8 @@ public:
     bool filchang();
     bool cndsavefunc(const QString& path);
     bool istmppath() const;
+    // Where the file dialogs open: the document's folder; empty for an untitled one.
+    QString documentFolder() const;
     void kiltmpfyl();
     void mnuNew_Click();
     void mnuOpen_Click();

@@ -135,6 +135,8 @@ mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
     buildToolbars();
     connectEditor();
     resize(900, 650);
+    // No toggle of Qt's own for the toolbar: hiding it would bypass the layout.
+    setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 mainfrm::~mainfrm() = default;
@@ -371,9 +373,9 @@ void mainfrm::connectEditor()
     connect(CodeMax1, &qv::editor::CodeMax::undoStateChange, this, [ed] { ed->UndoRedoState(); });
     connect(CodeMax1, &qv::editor::CodeMax::highlightCleared, this,
             [this] { CodeMax1->setHighlightedLine(-1); });
-    connect(CodeMax1, &qv::editor::CodeMax::mouseDown, this, [this](int button, int, int, int) {
+    connect(CodeMax1, &qv::editor::CodeMax::mouseDown, this, [this](int button, int, int x, int y) {
         if (button == 2)
-            editcmx->popup(QCursor::pos());
+            editcmx->popup(CodeMax1->mapToGlobal(QPoint(x, y)));
     });
 }
 
@@ -414,7 +416,10 @@ void mainfrm::Form_Resize()
     const double tabW = tw(SSTab1->width()), tabH = tw(SSTab1->height());
     auto sizeMain = [&](QWidget* w) {
         setH(w, px(tabH - 700));
-        setW(w, px(tabW - 35));
+        // Never wider than its page, whose frame the tab strip's margin does not count.
+        const QWidget* page = w->parentWidget();
+        const int room = page && page->isVisible() ? page->width() - w->x() : px(tabW - 35);
+        setW(w, std::min(px(tabW - 35), room));
     };
     switch (SSTab1->currentIndex()) {
     case 0:
@@ -505,20 +510,17 @@ void mainfrm::mnupreview_Click()
     tolbr(true, true, false);
 }
 
-void mainfrm::mnucontenets_Click()
+void mainfrm::openHelp(const QString& page)
 {
-    qv::ui::shellOpen(this, mymod::appFolder() + "/Help/Quorvel/Quorvel.htm", mymod::appFolder());
+    const QString path = mymod::appFolder() + "/Help/Quorvel/" + page;
+    if (!qv::ui::shellOpen(this, path, mymod::appFolder()))
+        qv::ui::msgBox(this, "The help page '" + path + "' could not be opened: no program on this desktop opens it.",
+                       qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
 }
 
-void mainfrm::mnuindex_Click()
-{
-    qv::ui::shellOpen(this, mymod::appFolder() + "/Help/Quorvel/opens_index_first.htm", mymod::appFolder());
-}
-
-void mainfrm::mnuSearch_Click()
-{
-    qv::ui::shellOpen(this, mymod::appFolder() + "/Help/Quorvel/opens_search_first.htm", mymod::appFolder());
-}
+void mainfrm::mnucontenets_Click() { openHelp("Quorvel.htm"); }
+void mainfrm::mnuindex_Click() { openHelp("opens_index_first.htm"); }
+void mainfrm::mnuSearch_Click() { openHelp("opens_search_first.htm"); }
 
 void mainfrm::mnuabout_Click()
 {

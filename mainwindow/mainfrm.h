@@ -141,6 +141,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void openHelp(const QString& page);
     void buildMenus();
     void connectMenus();
     void buildToolbars();

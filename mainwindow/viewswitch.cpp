@@ -1,6 +1,8 @@
 // The view switch between tree, text and preview, and the preview toolbar.
 #include <QAction>
 #include <QSignalBlocker>
+#include <QTreeView>
+#include <QWebEngineView>
 
 #include "core/document.h"
 #include "core/mymod.h"
@@ -8,6 +10,7 @@
 #include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
+#include "platform/tree/treectl.h"
 #include "tree/xmltree.h"
 #include "platform/ui/ui.h"
 
@@ -82,14 +85,26 @@ void mainfrm::SSTab1_Click(int previousTab)
         tolbr(true, true, false);
     }
     shwmens();
+    // The shown view's main control takes the keys.
+    switch (SSTab1->currentIndex()) {
+    case 0: TreeView1->widget()->setFocus(); break;
+    case 1: CodeMax1->setFocus(); break;
+    case 2: WebBrowser1->view()->setFocus(); break;
+    default: break;
+    }
 }
 
 void mainfrm::Toolbar3_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("back"))
         WebBrowser1->goBack();
-    else if (key == QLatin1String("refreash"))
-        WebBrowser1->navigate(m_core->previewCopyPath());
+    else if (key == QLatin1String("refreash")) {
+        // After Save As the copy of the new name is not written yet.
+        const QString copy = m_core->previewCopyPath();
+        if (!mymod::FileExists(copy))
+            mymod::WriteDocumentFile(copy, m_core->currentCopy());
+        WebBrowser1->navigate(copy);
+    }
     else if (key == QLatin1String("forward"))
         WebBrowser1->goForward();
 }

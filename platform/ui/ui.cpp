@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +24,8 @@ FileDialogHandler g_fileDialog;
 ShellHandler g_shell;
 bool g_clipboardFails = false;
 bool g_hourglass = false;
+
+QString g_lastFolder;
 
 bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -56,6 +61,20 @@ bool isAddress(const QString& target)
 }
 }  // namespace
 
+void placeBox(QWidget* box, QWidget* owner)
+{
+    // Over a shown owner the window system places it; otherwise (start-up, no window yet)
+    // in the middle of the screen, not in a corner.
+    if (owner && owner->isVisible())
+        return;
+    box->adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        box->move(screen->availableGeometry().center() - box->rect().center());
+}
+
 Result msgBox(QWidget* owner, const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
     const MessageRequest req{title, text, icon, buttons};
@@ -87,6 +106,7 @@ Result msgBox(QWidget* owner, const QString& text, Buttons buttons, Icon icon, c
     for (const Choice& c : choices)
         if (c.result == closedResult(buttons))
             box.setEscapeButton(c.button);
+    placeBox(&box, owner);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)
@@ -132,11 +152,30 @@ QString fileDialog(QWidget* owner, const FileDialogRequest& req)
         return g_fileDialog(req);
     if (!haveWidgets())
         return QString();
+    QFileDialog dlg(owner, req.title, startFolder(req), qtFilter(req.filter));
+    dlg.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The callers ask about overwriting themselves.
-    if (req.save)
-        return QFileDialog::getSaveFileName(owner, req.title, req.fileName, qtFilter(req.filter),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
-    return QFileDialog::getOpenFileName(owner, req.title, req.fileName, qtFilter(req.filter));
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.setViewMode(QFileDialog::Detail);
+    if (!req.fileName.isEmpty())
+        dlg.selectFile(req.fileName);
+    dlg.resize(dlg.sizeHint().expandedTo(QSize(760, 480)));
+    // Qt's own dialog: wide enough columns for the whole date.
+    for (QHeaderView* h : dlg.findChildren<QHeaderView*>())
+        h->setMinimumSectionSize(110);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    const QString chosen = dlg.selectedFiles().constFirst();
+    g_lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+QString startFolder(const FileDialogRequest& req)
+{
+    if (!req.folder.isEmpty() && QFileInfo(req.folder).isDir())
+        return req.folder;
+    return g_lastFolder;
 }
 
 void setFileDialogHandler(FileDialogHandler h) { g_fileDialog = std::move(h); }

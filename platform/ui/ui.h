@@ -25,6 +25,8 @@ struct MessageRequest {
 // without a choice where Cancel is offered, else vbOK/vbNo).
 Result msgBox(QWidget* owner, const QString& text, Buttons buttons, Icon icon,
               const QString& title);
+// Centres a box on the screen when it has no shown owner.
+void placeBox(QWidget* box, QWidget* owner);
 // Seam: while set, no box is shown and the handler answers.
 using MessageHandler = std::function<Result(const MessageRequest&)>;
 void setMessageHandler(MessageHandler h);
@@ -34,7 +36,10 @@ struct FileDialogRequest {
     QString title;
     QString filter;    // "Desc (*.x)|*.x|Desc2 (*.y)|*.y"
     QString fileName;  // initial name
+    QString folder;    // where it opens; empty: the folder last chosen in
 };
+// The folder a dialog for req opens in.
+QString startFolder(const FileDialogRequest& req);
 // Returns the chosen path, or the empty text when cancelled.
 QString fileDialog(QWidget* owner, const FileDialogRequest& req);
 using FileDialogHandler = std::function<QString(const FileDialogRequest&)>;

@@ -387,3 +387,16 @@ TEST_F(Docs, ALoadThatFailsSaysWhyEvenWhenTheTextLooksWellFormed)
     EXPECT_EQ(msgs.shown[0].text, "Error!\r\n\r\nPossible Reason:  " + mymod::xmldoc().parseError().reason +
                                       msgs.shown[0].text.mid(msgs.shown[0].text.indexOf("\r\nLine")));
 }
+
+TEST_F(Docs, FileDialogsOpenInTheDocumentsFolder)
+{
+    dialogs.answers = {QString()};
+    w.core().mnuOpen_Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].folder, QString()) << "an untitled document offers no folder of its own";
+    open(a);
+    dialogs.answers = {QString()};
+    w.core().mnuSaveas_Click();
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[2].folder, scratch.root());
+}

@@ -22,6 +22,10 @@
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
 #include "core/document.h"
+#include <QApplication>
+#include <QWebEngineView>
+#include <QTreeView>
+#include <Qsci/qsciscintilla.h>
 #include "tests/support/testutil.h"
 
 class Frame : public ::testing::Test {
@@ -120,7 +124,9 @@ TEST_F(Frame, LayoutSizesOnlyTheShownPage)
     w.resize(800, 600);
     w.Form_Resize();
     const int tabW = w.SSTab1->width(), tabH = w.SSTab1->height();
-    EXPECT_EQ(w.TreeView1->width(), qv::toPixels(&w, qv::toTwips(&w, tabW) - 35));
+    // The width the margins give, cut to the page where the tab strip's frame takes more.
+    auto within = [](QWidget* c, int formula) { return std::min(formula, c->parentWidget()->width() - c->x()); };
+    EXPECT_EQ(w.TreeView1->width(), within(w.TreeView1, qv::toPixels(&w, qv::toTwips(&w, tabW) - 35)));
     EXPECT_EQ(w.TreeView1->height(), qv::toPixels(&w, qv::toTwips(&w, tabH) - 700));
     const QSize editorBefore = w.CodeMax1->size();
 
@@ -130,7 +136,7 @@ TEST_F(Frame, LayoutSizesOnlyTheShownPage)
     EXPECT_GT(w.TreeView1->width(), qv::toPixels(&w, qv::toTwips(&w, tabW) - 35));
 
     w.mnuxmlmode_Click();
-    EXPECT_EQ(w.CodeMax1->width(), qv::toPixels(&w, qv::toTwips(&w, w.SSTab1->width()) - 35));
+    EXPECT_EQ(w.CodeMax1->width(), within(w.CodeMax1, qv::toPixels(&w, qv::toTwips(&w, w.SSTab1->width()) - 35)));
     EXPECT_EQ(w.CodeMax1->viewProperty1(), 0);
     EXPECT_EQ(w.CodeMax1->viewProperty2(), 0);
     // The progress bar is half the editor's width, centred from its former width.
@@ -341,4 +347,58 @@ TEST_F(FrameEditor, CommandStateReachesItemAndButton)
     EXPECT_FALSE(on("delete"));
     EXPECT_FALSE(w.editcmxsub[4]->isEnabled());
     EXPECT_TRUE(w.editcmxsub[6]->isEnabled()) << "the Edit menu's Delete keeps its state";
+}
+
+TEST_F(Frame, MainControlsFitTheirPages)
+{
+    w.resize(800, 600);
+    for (int tab : {0, 1, 2}) {
+        w.setTabIndex(tab);
+        QWidget* main = tab == 0 ? static_cast<QWidget*>(w.TreeView1)
+                        : tab == 1 ? static_cast<QWidget*>(w.CodeMax1)
+                                   : static_cast<QWidget*>(w.WebBrowser1);
+        EXPECT_LE(main->geometry().right(), main->parentWidget()->width() - 1) << tab;
+        EXPECT_GE(main->width(), main->parentWidget()->width() - 6) << tab << ": not much narrower either";
+    }
+}
+
+TEST_F(Frame, FocusFollowsTheView)
+{
+    QApplication::setActiveWindow(&w);
+    w.setTabIndex(1);
+    EXPECT_TRUE(w.CodeMax1->scintilla()->hasFocus());
+    w.mnupreview_Click();
+    EXPECT_TRUE(w.WebBrowser1->view()->hasFocus() || w.WebBrowser1->view()->focusProxy() == QApplication::focusWidget());
+    w.Toolbar1_ButtonClick("normal");
+    EXPECT_TRUE(w.TreeView1->widget()->hasFocus());
+}
+
+TEST_F(Frame, HelpWithoutAProgramSaysWhichPage)
+{
+    qv::ui::setShellHandler([](const qv::ui::ShellRecord&) { return false; });
+    w.mnuindex_Click();
+    qv::ui::setShellHandler({});
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_TRUE(msgs.shown[0].text.contains(mymod::appFolder() + "/Help/Quorvel/opens_index_first.htm"));
+}
+
+TEST_F(Frame, NoToolbarToggleOfQtsOwn)
+{
+    EXPECT_EQ(w.contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+TEST_F(Frame, RefreshWritesAMissingPreviewCopy)
+{
+    const QString doc = scratch.path("r.xml");
+    mymod::curpath = doc;
+    mymod::prvnum = 0;
+    w.setTabIndex(2);
+    const QString copy = w.core().previewCopyPath();
+    ASSERT_TRUE(QFile::exists(copy));
+    // Save As to a new name: its copy does not exist until the next switch.
+    mymod::curpath = scratch.path("s.xml");
+    mymod::prvnum = mymod::FreeFileIndex(mymod::curpath);
+    ASSERT_FALSE(QFile::exists(w.core().previewCopyPath()));
+    w.Toolbar3_ButtonClick("refreash");
+    EXPECT_EQ(qvtest::readFile(w.core().previewCopyPath()), qvtest::readFile(copy));
 }

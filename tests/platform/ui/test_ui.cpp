@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -79,13 +83,34 @@ TEST(UiFileDialog, HandlerAnswersInsteadOfTheDialog)
         got = r;
         return QString("/x/y.xml");
     });
-    FileDialogRequest req{true, "Save As", "XML Documents (*.xml)|*.xml", "a.xml"};
+    FileDialogRequest req{true, "Save As", "XML Documents (*.xml)|*.xml", "a.xml", "/x"};
     EXPECT_EQ(fileDialog(nullptr, req), "/x/y.xml");
     setFileDialogHandler({});
     EXPECT_TRUE(got.save);
     EXPECT_EQ(got.title, "Save As");
     EXPECT_EQ(got.filter, req.filter);
     EXPECT_EQ(got.fileName, "a.xml");
+    EXPECT_EQ(got.folder, "/x");
+}
+
+TEST(UiFileDialog, OpensInTheGivenFolderWhenItExists)
+{
+    QTemporaryDir dir;
+    FileDialogRequest req;
+    req.folder = dir.path();
+    EXPECT_EQ(startFolder(req), dir.path());
+    req.folder = dir.path() + "/gone";
+    EXPECT_NE(startFolder(req), req.folder) << "a folder that is not there is not offered";
+}
+
+TEST(UiMessageBox, WithoutAShownOwnerItIsCentredOnTheScreen)
+{
+    QWidget box;
+    box.resize(300, 120);
+    QWidget hidden;
+    placeBox(&box, &hidden);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((box.geometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST(UiFileDialog, FilterConversion)
