@@ -58,6 +58,7 @@ bool DocumentCore::filchang()
 
 bool DocumentCore::cndsavefunc(const QString& path)
 {
+    const qv::ui::BusyPointer busy;
     const QString text = currentCopy();
     QString why;
     const bool asRead = m_shown && text == m_shownText;
@@ -66,7 +67,7 @@ bool DocumentCore::cndsavefunc(const QString& path)
                        qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
         return false;
     }
-    savedxml = currentCopy();
+    savedxml = text;
     m_host.setSaveEnabled(true);
     return true;
 }

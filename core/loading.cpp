@@ -36,6 +36,7 @@ qv::dom::Document& DocumentCore::chkdoc()
 
 bool DocumentCore::Loadpathxml(const QString& path)
 {
+    const qv::ui::BusyPointer busy;
     forgetShownFile();
     qv::dom::Document& doc = mymod::xmldoc();
     // Only a regular file is read: a pipe or a device would block or never end.

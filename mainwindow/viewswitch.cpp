@@ -16,6 +16,7 @@
 
 void mainfrm::SSTab1_Click(int previousTab)
 {
+    const qv::ui::BusyPointer busy;
     // The editor's own dialogs work on the text view only.
     if (previousTab == 1)
         CodeMax1->closeDialogs();

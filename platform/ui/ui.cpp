@@ -107,7 +107,13 @@ Result msgBox(QWidget* owner, const QString& text, Buttons buttons, Icon icon, c
         if (c.result == closedResult(buttons))
             box.setEscapeButton(c.button);
     placeBox(&box, owner);
+    // A question is no time to wait: the normal pointer over the box.
+    const bool busy = isHourglass();
+    if (busy)
+        setDefaultPointer();
     box.exec();
+    if (busy)
+        setHourglass();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)
         if (c.button == clicked)
@@ -164,7 +170,13 @@ QString fileDialog(QWidget* owner, const FileDialogRequest& req)
     // Qt's own dialog: wide enough columns for the whole date.
     for (QHeaderView* h : dlg.findChildren<QHeaderView*>())
         h->setMinimumSectionSize(110);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    const bool busy = isHourglass();
+    if (busy)
+        setDefaultPointer();
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (busy)
+        setHourglass();
+    if (!accepted || dlg.selectedFiles().isEmpty())
         return QString();
     const QString chosen = dlg.selectedFiles().constFirst();
     g_lastFolder = QFileInfo(chosen).absolutePath();

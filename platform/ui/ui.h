@@ -70,5 +70,15 @@ void setShellHandler(ShellHandler h);
 void setHourglass();
 void setDefaultPointer();
 bool isHourglass();
+// The hourglass while the object lives (a load, a switch, a save); an outer one keeps it.
+class BusyPointer {
+public:
+    BusyPointer() : m_set(!isHourglass()) { if (m_set) setHourglass(); }
+    ~BusyPointer() { if (m_set) setDefaultPointer(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+private:
+    bool m_set;
+};
 
 }  // namespace qv::ui

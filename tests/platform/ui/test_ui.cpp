@@ -209,3 +209,18 @@ TEST(UiClipboard, RoundTripAndRefusal)
 }
 
 #include "test_ui.moc"
+
+TEST(UiPointer, BusyPointerLastsItsScopeAndAnOuterOneKeepsIt)
+{
+    setDefaultPointer();
+    {
+        const BusyPointer outer;
+        EXPECT_TRUE(isHourglass());
+        {
+            const BusyPointer inner;
+            EXPECT_TRUE(isHourglass());
+        }
+        EXPECT_TRUE(isHourglass()) << "the inner one leaves the outer's pointer";
+    }
+    EXPECT_FALSE(isHourglass());
+}
