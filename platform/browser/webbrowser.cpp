@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -12,6 +13,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -69,18 +72,102 @@ bool schemeRegistered()
     return !QWebEngineUrlScheme::schemeByName(kScheme).name().isEmpty();
 }
 
-// Each visit gets a host of its own: the engine keeps resources from such a
-// scheme by URL for good, so a stylesheet edited since would otherwise show
-// stale. All hosts share one site, so visits share one renderer process.
+// Every document shown (a page, a frame, an object) gets a host, so an origin, of
+// its own: no page's script reaches the content of another document, and the
+// engine, which keeps resources from such a scheme by URL for good, fetches a
+// page's stylesheets afresh on each visit. All hosts share one site, so visits
+// share one renderer process. A host is handed out once and taken by the first
+// document that asks for it.
+QSet<QString>& unclaimedHosts()
+{
+    static QSet<QString> hosts;
+    return hosts;
+}
+
+QString newDocumentHost()
+{
+    static quint64 issued = 0;
+    const QString host = QStringLiteral("v%1.preview.local").arg(++issued);
+    unclaimedHosts().insert(host);
+    return host;
+}
+
 QUrl servedUrl(const QString& absolutePath)
 {
-    static quint64 visits = 0;
     QUrl url;
     url.setScheme(QLatin1String(kScheme));
-    url.setHost(QStringLiteral("v%1.preview.local").arg(++visits));
+    url.setHost(newDocumentHost());
     url.setPath(absolutePath, QUrl::DecodedMode);
     return url;
 }
+
+QUrl withHost(QUrl url, const QString& host)
+{
+    url.setHost(host);
+    return url;
+}
+
+// Where a document request goes instead, or an empty URL when it may load as asked:
+// a served document on a host no other document has; a local file served the same way
+// (a folder keeps the engine's listing).
+QUrl documentUrl(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String(kScheme))
+        return unclaimedHosts().remove(url.host()) ? QUrl() : withHost(url, newDocumentHost());
+    if (url.isLocalFile() && schemeRegistered() && QFileInfo(url.toLocalFile()).isFile()) {
+        QUrl served = servedUrl(url.toLocalFile());
+        served.setQuery(url.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+        served.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::TolerantMode);
+        return served;
+    }
+    return {};
+}
+
+// Images and media of a file load as the file URL: they show as before, but, as
+// with any file a browser shows, a script cannot read their pixels or samples back.
+QUrl mediaFileUrl(const QUrl& url)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (url.scheme() != QLatin1String(kScheme) || !QFileInfo(path).isFile())
+        return {};
+    return QUrl::fromLocalFile(path);
+}
+
+// Decides each request of a shown page. A page loads what it shows: its documents
+// (each on a host of its own), stylesheets and XSLT, scripts, images, fonts and media.
+// Nothing that hands a file's bytes to a script (XMLHttpRequest, fetch, an XSLT
+// document() call, workers) and nothing that talks to the outside on its own
+// (WebSocket, pings, prefetches, reports) leaves the page.
+class RequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        using Info = QWebEngineUrlRequestInfo;
+        const QUrl url = info.requestUrl();
+        switch (info.resourceType()) {
+        case Info::ResourceTypeMainFrame:
+        case Info::ResourceTypeSubFrame:
+        case Info::ResourceTypeObject:
+            if (const QUrl elsewhere = documentUrl(url); !elsewhere.isEmpty())
+                info.redirect(elsewhere);
+            return;
+        case Info::ResourceTypeImage:
+        case Info::ResourceTypeMedia:
+            if (const QUrl file = mediaFileUrl(url); !file.isEmpty())
+                info.redirect(file);
+            return;
+        case Info::ResourceTypeStylesheet:
+        case Info::ResourceTypeScript:
+        case Info::ResourceTypeFontResource:
+        case Info::ResourceTypeFavicon:
+            return;
+        default:
+            info.block(true);
+        }
+    }
+};
 
 // Content type when the bytes are markup; for suffixes the engine does not know
 // as markup (the preview copy "a.xml0", say).
@@ -159,10 +246,15 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_view(new QWebEngine
     lay->addWidget(m_view);
     m_view->setPage(new QuietPage(this, m_view));
     QWebEngineSettings* s = m_view->page()->settings();
-    // A local document may name file URLs; local pages reach no network.
+    // A local document may name file URLs (without it the engine gives it an origin
+    // of its own and refuses its XSLT); local pages reach no network and look no
+    // names up ahead.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    m_view->page()->setUrlRequestInterceptor(new RequestGuard(m_view->page()));
     QWebEngineProfile* profile = m_view->page()->profile();
     if (schemeRegistered() && !profile->urlSchemeHandler(kScheme))
         profile->installUrlSchemeHandler(kScheme, new LocalFileHandler(profile));
@@ -186,6 +278,19 @@ void WebBrowser::prepareProcess()
 {
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Connections that pass no request a page's guard could see: WebTransport is
+    // gone, and WebRTC sends no UDP (no STUN, no direct peer traffic). Its relays
+    // over TCP have no switch in this engine.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char* flag :
+         {"--disable-blink-features=WebTransport", "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
+        if (flags.contains(flag))
+            continue;
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerSchemes();
 }

@@ -18,7 +18,8 @@ public:
     // before the QApplication exists; without it local files load as file URLs.
     static void registerSchemes();
     // Everything the engine needs before the QApplication exists: the scheme, the shared
-    // GL contexts, and its sandbox off when the process runs as root (it refuses otherwise).
+    // GL contexts, its sandbox off when the process runs as root (it refuses otherwise),
+    // and the switches that keep pages from connections no request shows.
     static void prepareProcess();
 
     QWebEngineView* view() const { return m_view; }
