@@ -279,11 +279,14 @@ void WebBrowser::prepareProcess()
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Connections that pass no request a page's guard could see: WebTransport is
-    // gone, and WebRTC sends no UDP (no STUN, no direct peer traffic). Its relays
-    // over TCP have no switch in this engine.
+    // gone, and WebRTC sends no UDP (no STUN, no direct peer traffic). What WebRTC may
+    // still send over TCP (relays) has to go through a proxy, and the only proxy is a
+    // closed privileged port on this machine, loopback included: nothing gets out. The
+    // preview's own files come through our scheme and file URLs, which use no proxy.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     for (const char* flag :
-         {"--disable-blink-features=WebTransport", "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
+         {"--disable-blink-features=WebTransport", "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+          "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>"}) {
         if (flags.contains(flag))
             continue;
         if (!flags.isEmpty())

@@ -378,7 +378,8 @@ worker.onmessage = function (m) { note('worker websocket', m.data); };
 if (typeof WebTransport === 'function') {
   try { new WebTransport('https://' + U + '/').ready.catch(function () {}); } catch (e) {}
 }
-var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:' + U}]});
+var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:' + U},
+  {urls: 'turn:' + T + '?transport=tcp', username: 'u', credential: 'c'}, {urls: 'turn:' + U, username: 'u', credential: 'c'}]});
 pc.createDataChannel('out');
 pc.createOffer().then(function (o) { return pc.setLocalDescription(o); })
   .then(function () { note('rtc', 'offered'); }, function () { note('rtc', 'failed'); });
