@@ -812,23 +812,30 @@ bool readRegularFile(const QString& path, QByteArray& bytes, int& code, QString&
     if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
     constexpr qsizetype kMax = INT_MAX - 1;  // the parser takes no more
     if (st.st_size > kMax) return failed(XML_IO_UNKNOWN, QStringLiteral("The file \"%1\" is too large.").arg(path));
+    auto readSome = [&](char* to, size_t n) -> ssize_t {
+        for (;;) {
+            const ssize_t r = ::read(fd, to, n);
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    };
     bytes.resize(qsizetype(st.st_size));
     qsizetype used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (bytes.size() >= kMax)
-                return failed(XML_IO_UNKNOWN, QStringLiteral("The file \"%1\" is too large.").arg(path));
-            bytes.resize(qMin<qsizetype>(kMax, bytes.size() + qMax<qsizetype>(bytes.size() / 2, 64 * 1024)));
-        }
-        const ssize_t r = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return errnoReason(errno, "read");
-        }
+    while (used < bytes.size()) {
+        const ssize_t r = readSome(bytes.data() + used, size_t(bytes.size() - used));
+        if (r < 0) return errnoReason(errno, "read");
         if (r == 0) break;
         used += r;
     }
     bytes.resize(used);
+    // The file may have grown since: read on to its end.
+    char more[16 * 1024];
+    for (;;) {
+        const ssize_t r = readSome(more, sizeof more);
+        if (r < 0) return errnoReason(errno, "read");
+        if (r == 0) break;
+        if (bytes.size() + r > kMax) return failed(XML_IO_UNKNOWN, QStringLiteral("The file \"%1\" is too large.").arg(path));
+        bytes.append(more, r);
+    }
     return true;
 }
 

@@ -271,7 +271,7 @@ QString firstLine(const QByteArray& bytes)
     return s;
 }
 
-QString describe(const QByteArray& encoding)
+QString withByteOrder(const QByteArray& encoding)
 {
     const QByteArray u = upper(encoding);
     if (u.endsWith("LE")) return QString::fromLatin1(encoding.left(encoding.size() - 2)) + QStringLiteral(" (little-endian)");
@@ -338,7 +338,7 @@ bool decodeDocument(QByteArray& bytes, qsizetype& offset, Utf8Source& source, De
                                       : QStringLiteral("named in the XML declaration");
         failure.reason = QStringLiteral("Byte 0x%1 is not valid in the encoding \"%2\" %3.")
                              .arg(QString::number(bad, 16).toUpper().rightJustified(2, QLatin1Char('0')),
-                                  d.wide ? describe(d.encoding) : d.declared, origin);
+                                  d.wide ? withByteOrder(d.encoding) : d.declared, origin);
         failure.line = int(utf8.count('\n')) + 1;
         const qsizetype start = utf8.lastIndexOf('\n') + 1;
         failure.srcText = QString::fromUtf8(utf8.constData() + start, utf8.size() - start);
@@ -356,7 +356,7 @@ bool decodeDocument(QByteArray& bytes, qsizetype& offset, Utf8Source& source, De
                                                       "declaration names the encoding \"%2\".")
                                      : QStringLiteral("The document is written in %1, but its XML declaration names "
                                                       "the encoding \"%2\"."))
-                            .arg(describe(d.encoding), inner));
+                            .arg(withByteOrder(d.encoding), inner));
     } else if (!utf8.startsWith(d.declText)) {
         // The declaration itself must read the same in the encoding it names.
         return fail(XML_ERR_UNSUPPORTED_ENCODING,
@@ -450,7 +450,7 @@ public:
     }
 
 private:
-    enum State { Text, Ref, Tag, AttrValue, AttrRef, Comment, PI, CData, Decl, DeclComment, DeclPI };
+    enum State { Text, Ref, Tag, AttrValue, AttrRef, Comment, PI, CData, Decl };
     bool at(qsizetype i, const char* s) const
     {
         for (qsizetype k = 0; s[k]; ++k)
@@ -465,6 +465,7 @@ private:
             case Text:
                 if (c == '&') m_state = Ref;
                 else if (c == '<') {
+                    m_resume = Text;
                     if (at(m_pos, "<!--")) { m_state = Comment; m_pos += 4; continue; }
                     if (at(m_pos, "<![CDATA[")) { m_state = CData; m_pos += 9; continue; }
                     if (at(m_pos, "<!")) { m_state = Decl; m_depth = 0; m_quote = 0; m_pos += 2; continue; }
@@ -474,7 +475,7 @@ private:
                 break;
             case Ref:
                 if (c == ';') m_state = Text;
-                else if (c == '<') continue;  // not a reference after all: read '<' as text does
+                else if (c == '<') { m_state = Text; continue; }  // no reference after all: '<' as in text
                 break;
             case Tag:
                 if (c == '"' || c == '\'') { m_quote = c; m_state = AttrValue; }
@@ -489,38 +490,32 @@ private:
                 else if (c == m_quote) m_state = Tag;
                 break;
             case Comment:
-                if (at(m_pos, "-->")) { m_state = Text; m_pos += 3; continue; }
+                if (at(m_pos, "-->")) { m_state = m_resume; m_pos += 3; continue; }
                 break;
             case PI:
-                if (at(m_pos, "?>")) { m_state = Text; m_pos += 2; continue; }
+                if (at(m_pos, "?>")) { m_state = m_resume; m_pos += 2; continue; }
                 break;
             case CData:
                 if (at(m_pos, "]]>")) { m_state = Text; m_pos += 3; continue; }
                 break;
             case Decl:
                 if (m_quote) { if (c == m_quote) m_quote = 0; }
-                else if (at(m_pos, "<!--")) { m_state = DeclComment; m_pos += 4; continue; }
-                else if (at(m_pos, "<?")) { m_state = DeclPI; m_pos += 2; continue; }
+                else if (at(m_pos, "<!--")) { m_resume = Decl; m_state = Comment; m_pos += 4; continue; }
+                else if (at(m_pos, "<?")) { m_resume = Decl; m_state = PI; m_pos += 2; continue; }
                 else if (c == '"' || c == '\'') m_quote = c;
                 else if (c == '[') ++m_depth;
                 else if (c == ']') --m_depth;
                 else if (c == '>' && m_depth <= 0) m_state = Text;
                 break;
-            case DeclComment:
-                if (at(m_pos, "-->")) { m_state = Decl; m_pos += 3; continue; }
-                break;
-            case DeclPI:
-                if (at(m_pos, "?>")) { m_state = Decl; m_pos += 2; continue; }
-                break;
             }
             ++m_pos;
         }
-        if (m_state == Ref && m_pos < m_n && m_d[m_pos] == '<') m_state = Text;
     }
     const char* m_d;
     qsizetype m_n;
     qsizetype m_pos = 0;
     State m_state = Text;
+    State m_resume = Text;  // where a comment or PI returns to: text, or the document type
     char m_quote = 0;
     int m_depth = 0;
 };

@@ -8,9 +8,12 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace qv::dom {
@@ -150,6 +153,8 @@ struct Builder {
 
     Builder(Document* d, const char* b, qsizetype n, detail::Utf8Source s) : doc(d), buf(b), len(n), source(s)
     {
+        // The text the references stand for, with generous room: a document of a few
+        // kilobytes may well stand for some megabytes, but not for gigabytes.
         expandLimit = quint64(64) * 1024 * 1024 + quint64(n) * 4;
     }
 
@@ -340,23 +345,20 @@ struct Builder {
             return attrs[i * 5 + 1] && strcmp(reinterpret_cast<const char*>(attrs[i * 5 + 1]), "xml") == 0
                 && strcmp(reinterpret_cast<const char*>(attrs[i * 5]), "space") == 0;
         };
-        auto applySpace = [&](QByteArrayView v) {
-            if (v == "preserve") preserve = true;
-            else if (v == "default") preserve = false;
+        auto applySpace = [&](QStringView v) {
+            if (v == u"preserve") preserve = true;
+            else if (v == u"default") preserve = false;
         };
         // A default from the internal subset counts like a written value.
         for (int i = given; i < nbAttr; ++i)
             if (isXmlSpace(i))
-                applySpace(QByteArrayView(reinterpret_cast<const char*>(attrs[i * 5 + 3]), attrs[i * 5 + 4] - attrs[i * 5 + 3]));
+                applySpace(utf8(reinterpret_cast<const char*>(attrs[i * 5 + 3]), attrs[i * 5 + 4] - attrs[i * 5 + 3]));
         n->m_attrs.reserve(size_t(nbNs + given));
         auto pushAttr = [&](int i) {
             Attribute a;
             a.name = qname(attrs[i * 5 + 1], attrs[i * 5]);
             setValue(a, attrs[i * 5 + 3], attrs[i * 5 + 4] - attrs[i * 5 + 3]);
-            if (isXmlSpace(i)) {
-                if (a.value == QLatin1String("preserve")) preserve = true;
-                else if (a.value == QLatin1String("default")) preserve = false;
-            }
+            if (isXmlSpace(i)) applySpace(a.value);
             n->m_attrs.push_back(std::move(a));
         };
         auto pushNs = [&](int j) {
@@ -585,11 +587,6 @@ void onExternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
 
 // Declarations go to libxml2's own handlers, which make the checks that belong to them
 // (a notation needs an identifier, say). The builder notes the xml:space defaults.
-void onElementDecl(void* ctx, const xmlChar* name, int type, xmlElementContentPtr content)
-{
-    xmlSAX2ElementDecl(ctx, name, type, content);
-}
-
 void onAttributeDecl(void* ctx, const xmlChar* elem, const xmlChar* fullname, int type, int def,
                      const xmlChar* defaultValue, xmlEnumerationPtr tree)
 {
@@ -598,11 +595,6 @@ void onAttributeDecl(void* ctx, const xmlChar* elem, const xmlChar* fullname, in
         && strcmp(reinterpret_cast<const char*>(fullname), "xml:space") == 0)
         b->spaceDefault(elem, defaultValue);
     xmlSAX2AttributeDecl(ctx, elem, fullname, type, def, defaultValue, tree);
-}
-
-void onNotationDecl(void* ctx, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId)
-{
-    xmlSAX2NotationDecl(ctx, name, publicId, systemId);
 }
 
 // Stands for the content of an entity that needs no second reading: libxml2 reads an
@@ -684,9 +676,9 @@ xmlSAXHandler makeHandler()
     h.getParameterEntity = xmlSAX2GetParameterEntity;
     h.entityDecl = xmlSAX2EntityDecl;
     h.unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
-    h.elementDecl = onElementDecl;
+    h.elementDecl = xmlSAX2ElementDecl;
     h.attributeDecl = onAttributeDecl;
-    h.notationDecl = onNotationDecl;
+    h.notationDecl = xmlSAX2NotationDecl;
     h.startElementNs = onStartElementNs;
     h.endElementNs = onEndElementNs;
     h.characters = onCharacters;
@@ -721,7 +713,11 @@ bool Builder::run()
         return false;
     }
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
-    xmlPrefixDeclared = memmem(buf, size_t(len), "xmlns:xml", 9) != nullptr;
+    {
+        static constexpr std::string_view kXmlns = "xmlns:xml";
+        static const std::boyer_moore_horspool_searcher search(kXmlns.begin(), kXmlns.end());
+        xmlPrefixDeclared = std::search(buf, buf + len, search) != buf + len;
+    }
     xmlParseDocument(ctxt);
     flushText();
 

@@ -211,6 +211,34 @@ TEST(DomEncoding, EncodeForSaveRefusesWhereNoReferenceCanStand)
     EXPECT_TRUE(err.contains(QStringLiteral("no-such-encoding")));
 }
 
+// Text and attribute values take references, also after markup that looks like a quote
+// or a reference but is none, and in text that does not parse (an editor's, say).
+TEST(DomEncoding, EncodeForSaveFindsWhereReferencesMayStand)
+{
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");
+    const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("<!DOCTYPE a [<!-- it's -->]><a>") + euro + QStringLiteral("</a>"),
+         "<!DOCTYPE a [<!-- it's -->]><a>&#8364;</a>"},
+        {QStringLiteral("<!DOCTYPE a [<?p it's?>]><a k=\"") + euro + QStringLiteral("\"/>"),
+         "<!DOCTYPE a [<?p it's?>]><a k=\"&#8364;\"/>"},
+        {QStringLiteral("<a>&x<b>") + euro + QStringLiteral("</b></a>"), "<a>&x<b>&#8364;</b></a>"},
+        {QStringLiteral("<a k='&amp;\"") + euro + QStringLiteral("'>") + euro + QStringLiteral("</a>"),
+         "<a k='&amp;\"&#8364;'>&#8364;</a>"},
+    };
+    for (const auto& [body, bytes] : cases) {
+        bool ok = false;
+        QString err;
+        EXPECT_EQ(encodeForSave(decl + body, ok, err), decl.toLatin1() + bytes);
+        EXPECT_TRUE(ok) << err.toStdString();
+    }
+    // a character of an entity's name cannot become a reference
+    bool ok = true;
+    QString err;
+    encodeForSave(decl + QStringLiteral("<a>&x") + euro + QStringLiteral(";</a>"), ok, err);
+    EXPECT_FALSE(ok);
+}
+
 // A stateful encoding goes back to ASCII before a reference is written.
 TEST(DomEncoding, Iso2022JpShiftsBackBeforeAReference)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 using namespace qv::dom;
 
 namespace {
@@ -14,6 +16,15 @@ QString roundTrip(const QString& in, bool* ok = nullptr)
     if (ok) *ok = parsed;
     EXPECT_TRUE(parsed) << in.toStdString() << "\n" << d.parseError().reason.toStdString();
     return d.xml();
+}
+
+// Documents already in serialised form come back unchanged.
+void expectUnchanged(std::initializer_list<const char*> cases)
+{
+    for (const char* c : cases) {
+        const QString in = QString::fromUtf8(c);
+        EXPECT_EQ(roundTrip(in), in);
+    }
 }
 
 void expectIdempotent(const Document& d)
@@ -40,10 +51,9 @@ TEST(DomSerialise, NewDocumentTemplate)
     EXPECT_EQ(d.documentElement()->xml(), QStringLiteral("<Element/>"));
 }
 
-// Documents already in serialised form come back unchanged.
 TEST(DomSerialise, CanonicalDocumentsRoundTrip)
 {
-    const char* cases[] = {
+    expectUnchanged({
         // document type with an internal subset, kept as written; entity references kept
         "<!DOCTYPE a [\r\n<!ENTITY e \"v\">\r\n<!ELEMENT a ANY>\r\n<!-- in the subset -->\r\n]>\r\n<a>&e; and &e;</a>\r\n",
         // public identifier; the external DTD is not fetched
@@ -66,11 +76,7 @@ TEST(DomSerialise, CanonicalDocumentsRoundTrip)
         "<p>t<b><i/><i>\r\n</i></b></p>\r\n",
         // xml:space="preserve": written as it stands
         "<a xml:space=\"preserve\"> <b/>\r\n\t<c/> </a>\r\n",
-    };
-    for (const char* c : cases) {
-        const QString in = QString::fromUtf8(c);
-        EXPECT_EQ(roundTrip(in), in);
-    }
+    });
 }
 
 TEST(DomSerialise, NormalisingInputs)
@@ -437,20 +443,13 @@ TEST(DomNodes, StartTagOfElementWithEmptyTextChildren)
 // Empty identifiers are given identifiers: written back as they were.
 TEST(DomSerialise, EmptyDocumentTypeIdentifiers)
 {
-    const char* cases[] = {
+    expectUnchanged({
         "<!DOCTYPE a PUBLIC \"-//X//DTD A//EN\" \"\">\r\n<a/>\r\n",
         "<!DOCTYPE a SYSTEM \"\">\r\n<a/>\r\n",
         "<!DOCTYPE a PUBLIC \"\" \"a.dtd\">\r\n<a/>\r\n",
         "<!DOCTYPE a PUBLIC \"\" \"\" [<!ENTITY e \"v\">]>\r\n<a/>\r\n",
         "<!DOCTYPE a>\r\n<a/>\r\n",
-    };
-    for (const char* c : cases) {
-        const QString in = QString::fromUtf8(c);
-        const QString out = roundTrip(in);
-        EXPECT_EQ(out, in);
-        Document again;
-        EXPECT_TRUE(again.loadXML(out)) << again.parseError().reason.toStdString();
-    }
+    });
 }
 
 // A leading U+FEFF in a value is a character like any other.
@@ -560,17 +559,13 @@ TEST(DomSerialise, XmlSpaceDefaultedByTheSubset)
 // What the user wrote stays, even a declaration of the xml prefix.
 TEST(DomSerialise, XmlPrefixDeclarationKept)
 {
-    const char* cases[] = {
+    expectUnchanged({
         "<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" k=\"1\"/>\r\n",
         "<a b=\"0\" xmlns:p=\"urn:p\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" p:k=\"1\" xmlns=\"urn:d\"/>\r\n",
         "<r>\r\n\t<a xml:lang=\"en\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>\r\n</r>\r\n",
-    };
-    for (const char* c : cases) {
-        const QString in = QString::fromUtf8(c);
-        EXPECT_EQ(roundTrip(in), in);
-    }
+    });
     Document d;
-    ASSERT_TRUE(d.loadXML(QString::fromUtf8(cases[0])));
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" k=\"1\"/>")));
     EXPECT_EQ(d.documentElement()->getAttribute(QStringLiteral("xmlns:xml")),
               QStringLiteral("http://www.w3.org/XML/1998/namespace"));
 }
