@@ -4,6 +4,15 @@
 
 #include <QFile>
 
+#include <libxml/xmlerror.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qv::dom {
 
 namespace {
@@ -30,8 +39,11 @@ bool canBeChild(NodeType t)
     return t != NodeType::Document && t != NodeType::Attribute && t != NodeType::DocumentType;
 }
 
-// xml:space on the element itself: 1 preserve, 0 default, -1 not given.
-int spaceAttr(const Node* n)
+using SpaceDefaults = std::vector<std::pair<QString, bool>>;
+
+// xml:space on the element itself, written or defaulted by the internal subset:
+// 1 preserve, 0 default, -1 not given.
+int spaceAttr(const Node* n, const SpaceDefaults* defaults)
 {
     for (const Attribute& a : n->attributes()) {
         if (a.name == QLatin1String("xml:space")) {
@@ -39,14 +51,18 @@ int spaceAttr(const Node* n)
             if (a.value == QLatin1String("default")) return 0;
         }
     }
+    if (defaults) {
+        for (const auto& d : *defaults)
+            if (d.first == n->nodeName()) return d.second ? 1 : 0;
+    }
     return -1;
 }
 
-bool preserveInScope(const Node* n)
+bool preserveInScope(const Node* n, const SpaceDefaults* defaults)
 {
     for (; n; n = n->parentNode()) {
         if (n->nodeType() != NodeType::Element) continue;
-        const int s = spaceAttr(n);
+        const int s = spaceAttr(n, defaults);
         if (s >= 0) return s == 1;
     }
     return false;
@@ -59,6 +75,7 @@ bool preserveInScope(const Node* n)
 
 struct Writer {
     QString out;
+    const SpaceDefaults* spaceDefaults = nullptr;  // of the document written, when it has any
 
     // How an element's children are written.
     enum Kind { Empty, ElementOnly, AsIs };
@@ -122,6 +139,7 @@ struct Writer {
             case '<': return "&lt;";
             case '>': return "&gt;";
             case '\r': return "&#13;";
+            case '\n': return "\r\n";
             default: return nullptr;
             }
         });
@@ -133,6 +151,7 @@ struct Writer {
             switch (c) {
             case '&': return "&amp;";
             case '<': return "&lt;";
+            case '>': return "&gt;";
             case '"': return "&quot;";
             case '\t': return "&#9;";
             case '\n': return "&#10;";
@@ -142,14 +161,22 @@ struct Writer {
         });
     }
 
-    // Data of comments, PIs and CDATA: line ends as the parser would read them back.
+    // Data of comments, PIs, CDATA and the internal subset: every line end (CR LF, CR or
+    // LF) as CR LF, which the parser reads back as the LF it stands for.
     void data(const QString& s)
     {
-        if (!s.contains(QLatin1Char('\r'))) { out.append(s); return; }
-        QString t = s;
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        out.append(t);
+        const QChar* p = s.constData();
+        const qsizetype n = s.size();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            if (c != '\n' && c != '\r') continue;
+            out.append(p + run, i - run);
+            out.append(QLatin1String("\r\n"));
+            if (c == '\r' && i + 1 < n && p[i + 1] == QLatin1Char('\n')) ++i;
+            run = i + 1;
+        }
+        out.append(p + run, n - run);
     }
 
     void startTag(const Node* e, bool empty)
@@ -208,12 +235,17 @@ struct Writer {
         case NodeType::DocumentType: {
             out.append(QLatin1String("<!DOCTYPE "));
             out.append(n->m_name);
-            const QString pub = n->publicId(), sys = n->systemId();
-            if (!pub.isEmpty()) {
-                out.append(QLatin1String(" PUBLIC ") + quoted(pub));
-                if (!sys.isEmpty()) out.append(QLatin1Char(' ') + quoted(sys));
-            } else if (!sys.isEmpty()) {
-                out.append(QLatin1String(" SYSTEM ") + quoted(sys));
+            // An identifier that was given is written, even when empty.
+            const Attribute *pub = nullptr, *sys = nullptr;
+            for (const Attribute& a : n->m_attrs) {
+                if (a.name == QLatin1String("PUBLIC")) pub = &a;
+                else if (a.name == QLatin1String("SYSTEM")) sys = &a;
+            }
+            if (pub) {
+                out.append(QLatin1String(" PUBLIC ") + quoted(pub->value));
+                if (sys) out.append(QLatin1Char(' ') + quoted(sys->value));
+            } else if (sys) {
+                out.append(QLatin1String(" SYSTEM ") + quoted(sys->value));
             }
             if (!n->m_value.isEmpty()) {
                 out.append(QLatin1String(" ["));
@@ -256,7 +288,7 @@ struct Writer {
         if (n->m_type != NodeType::Element) { leaf(n); return; }
         std::vector<Frame> stack;
         auto open = [&](const Node* e, int depth, bool pres, bool mixedAbove) -> bool {
-            const int s = spaceAttr(e);
+            const int s = spaceAttr(e, spaceDefaults);
             if (s >= 0) pres = s == 1;
             const Kind k = kind(e, pres);
             if (k == Empty) { startTag(e, true); return false; }
@@ -579,7 +611,11 @@ std::unique_ptr<Node> Node::cloneNode(bool deep) const
 QString Node::xml() const
 {
     Writer w;
-    w.write(this, m_type == NodeType::Element && parentNode() ? preserveInScope(parentNode()) : false, false);
+    const Node* top = this;
+    while (top->parentNode()) top = top->parentNode();
+    if (const Document* d = top->owner(); d && !d->m_spaceDefaults.empty()) w.spaceDefaults = &d->m_spaceDefaults;
+    w.write(this, m_type == NodeType::Element && parentNode() ? preserveInScope(parentNode(), w.spaceDefaults) : false,
+            false);
     return w.out;
 }
 
@@ -611,6 +647,7 @@ Document::~Document() { clear(); }
 void Document::clear()
 {
     m_top.clear();
+    m_spaceDefaults.clear();
     if (m_arena) {
         m_arena->drop();
         m_arena = nullptr;
@@ -683,6 +720,7 @@ std::unique_ptr<Node> Document::replaceChild(std::unique_ptr<Node> n, Node* old)
 QString Document::xml() const
 {
     Writer w;
+    if (!m_spaceDefaults.empty()) w.spaceDefaults = &m_spaceDefaults;
     w.out.reserve(m_sizeHint + m_sizeHint / 8 + 64);
     for (const auto& n : m_top) {
         w.write(n.get(), false, false);
@@ -728,21 +766,92 @@ std::unique_ptr<Node> Document::createProcessingInstruction(const QString& targe
     return std::unique_ptr<Node>(new Node(NodeType::ProcessingInstruction, target, data));
 }
 
+namespace {
+
+// Reads a whole regular file. Anything else (a folder, a pipe, a device) is refused
+// before it is opened for reading, so that a load never blocks or reads without end.
+bool readRegularFile(const QString& path, QByteArray& bytes, int& code, QString& why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    auto failed = [&](int c, const QString& reason) {
+        code = c;
+        why = reason;
+        return false;
+    };
+    auto errnoReason = [&](int e, const char* doing) {
+        switch (e) {
+        case ENOENT:
+        case ENOTDIR:
+            return failed(XML_IO_ENOENT, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        case EACCES:
+        case EPERM:
+            return failed(XML_IO_EACCES, QStringLiteral("The file \"%1\" cannot be read: permission denied.").arg(path));
+        default:
+            return failed(XML_IO_UNKNOWN, QStringLiteral("The file \"%1\" could not be %2: %3")
+                                              .arg(path, QLatin1String(doing), QString::fromLocal8Bit(strerror(e))));
+        }
+    };
+    auto notRegular = [&](mode_t mode) {
+        if (S_ISDIR(mode))
+            return failed(XML_IO_EISDIR, QStringLiteral("\"%1\" is a folder, not a file.").arg(path));
+        return failed(XML_IO_UNKNOWN,
+                      QStringLiteral("\"%1\" is not a regular file (it is a device, a pipe or a socket).").arg(path));
+    };
+    if (path.isEmpty()) return failed(XML_IO_ENOENT, QStringLiteral("No file name was given."));
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) return errnoReason(errno, "opened");
+    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errnoReason(errno, "opened");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The name may have changed hands since the stat: decide on what was opened.
+    if (::fstat(fd, &st) != 0) return errnoReason(errno, "read");
+    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    constexpr qsizetype kMax = INT_MAX - 1;  // the parser takes no more
+    if (st.st_size > kMax) return failed(XML_IO_UNKNOWN, QStringLiteral("The file \"%1\" is too large.").arg(path));
+    auto readSome = [&](char* to, size_t n) -> ssize_t {
+        for (;;) {
+            const ssize_t r = ::read(fd, to, n);
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    };
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype used = 0;
+    while (used < bytes.size()) {
+        const ssize_t r = readSome(bytes.data() + used, size_t(bytes.size() - used));
+        if (r < 0) return errnoReason(errno, "read");
+        if (r == 0) break;
+        used += r;
+    }
+    bytes.resize(used);
+    // The file may have grown since: read on to its end.
+    char more[16 * 1024];
+    for (;;) {
+        const ssize_t r = readSome(more, sizeof more);
+        if (r < 0) return errnoReason(errno, "read");
+        if (r == 0) break;
+        if (bytes.size() + r > kMax) return failed(XML_IO_UNKNOWN, QStringLiteral("The file \"%1\" is too large.").arg(path));
+        bytes.append(more, r);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Document::load(const QString& path)
 {
     clear();
     m_error = {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        fail(-1, QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, f.errorString()));
+    QByteArray bytes;
+    int code = 0;
+    QString why;
+    if (!readRegularFile(path, bytes, code, why)) {
+        fail(code, why);
         return false;
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        fail(-1, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, f.errorString()));
-        return false;
-    }
-    f.close();
     return loadOwned(std::move(bytes));
 }
 
@@ -752,7 +861,7 @@ bool Document::loadXML(const QString& text)
     m_error = {};
     QByteArray utf8 = text.toUtf8();
     const int skip = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    return parseUtf8(utf8, skip);
+    return parseUtf8(utf8, skip, detail::Utf8Source::Text);
 }
 
 bool Document::loadBytes(const QByteArray& bytes)
@@ -765,29 +874,14 @@ bool Document::loadOwned(QByteArray bytes)
 {
     clear();
     m_error = {};
-    const detail::Detected d = detail::detectEncoding(bytes);
-    if (detail::isUtf8Name(d.encoding))
-        return parseUtf8(bytes, d.bomLength);
-    QByteArray utf8;
-    bool unknown = false;
-    if (!detail::convertToUtf8(bytes.constData() + d.bomLength, bytes.size() - d.bomLength, d.encoding,
-                               utf8, false, &unknown)) {
-        if (unknown) {
-            fail(32 /* XML_ERR_UNSUPPORTED_ENCODING */,
-                 QStringLiteral("Unsupported encoding %1").arg(QString::fromLatin1(d.encoding)), 1, 1,
-                 decodeText(bytes).section(QLatin1Char('\n'), 0, 0));
-            return false;
-        }
-        const int line = int(utf8.count('\n')) + 1;
-        const qsizetype start = utf8.lastIndexOf('\n') + 1;
-        const QString src = QString::fromUtf8(utf8.constData() + start, utf8.size() - start);
-        fail(9 /* XML_ERR_INVALID_CHAR */,
-             QStringLiteral("Invalid byte sequence for the encoding %1").arg(QString::fromLatin1(d.encoding)),
-             line, int(src.size()) + 1, src);
+    qsizetype offset = 0;
+    detail::Utf8Source source = detail::Utf8Source::Assumed;
+    detail::DecodeFailure f;
+    if (!detail::decodeDocument(bytes, offset, source, f)) {
+        fail(f.code, f.reason, f.line, f.linepos, f.srcText);
         return false;
     }
-    bytes = QByteArray();
-    return parseUtf8(utf8, 0);
+    return parseUtf8(bytes, int(offset), source);
 }
 
 void Document::fail(int code, const QString& reason, int line, int linepos, const QString& src)

@@ -7,11 +7,15 @@
 #include <QByteArray>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace qv::dom {
 
-namespace detail { struct NodeArena; }
+namespace detail {
+struct NodeArena;
+enum class Utf8Source;
+}
 
 enum class NodeType {
     Element = 1,
@@ -182,13 +186,15 @@ public:
 private:
     friend struct Builder;
     friend class Node;
-    bool parseUtf8(const QByteArray& utf8, int offset);
+    bool parseUtf8(const QByteArray& utf8, int offset, detail::Utf8Source source);
     bool loadOwned(QByteArray bytes);
     void fail(int code, const QString& reason, int line = 0, int linepos = 0, const QString& src = {});
     std::vector<std::unique_ptr<Node>> m_top;
     detail::NodeArena* m_arena = nullptr;  // nodes of the last load
     ParseError m_error;
     mutable qsizetype m_sizeHint = 0;  // length of the last serialisation or load
+    // xml:space defaults the internal subset gives, by element name: true for "preserve".
+    std::vector<std::pair<QString, bool>> m_spaceDefaults;
 };
 
 // True when name is a well-formed XML name (element or attribute).

@@ -75,7 +75,9 @@ struct Detected {
     QByteArray encoding;  // iconv name; "UTF-8" when no conversion is needed
     int bomLength = 0;
     bool wide = false;    // UTF-16/32: the declaration is read after conversion
-    QString declared;     // as written in an ASCII-compatible stream's declaration
+    bool ebcdic = false;  // "<?xm" in EBCDIC: the declaration was read as IBM037
+    QString declared;     // as written in an 8-bit stream's declaration
+    QByteArray declText;  // that declaration, "<?xml" to "?>", as ASCII
 };
 
 Detected detectEncoding(const QByteArray& bytes);
@@ -83,14 +85,38 @@ Detected detectEncoding(const QByteArray& bytes);
 bool isUtf8Name(const QByteArray& name);
 
 // Converts to UTF-8 with iconv. Without lossy, stops at the first bad sequence and
-// returns false, leaving in out what was converted before it. A name iconv does not
-// know also gives false, with out empty and unknownEncoding set.
+// returns false, leaving in out what was converted before it and in stoppedAt where
+// the bad sequence starts. A name iconv does not know also gives false, with out
+// empty and unknownEncoding set.
 bool convertToUtf8(const char* data, qsizetype len, const QByteArray& encoding, QByteArray& out,
-                   bool lossy, bool* unknownEncoding = nullptr);
+                   bool lossy, bool* unknownEncoding = nullptr, qsizetype* stoppedAt = nullptr);
 
 // The encoding named in the XML declaration at the start of text (empty when none).
 QString declaredEncodingOf(QStringView text);
 QString declaredEncodingOf(const char* data, qsizetype len);
+
+// What vouches for the UTF-8 the parser is given; says how to word a bad byte.
+enum class Utf8Source { Text, Assumed, Declared, Bom, Converted };
+
+struct DecodeFailure {
+    int code = 0;
+    QString reason;
+    int line = 0;
+    int linepos = 0;
+    QString srcText;
+};
+
+// Turns a file's bytes into the UTF-8 the parser reads, as the loader does: in place,
+// the text starting at offset. False when the bytes cannot be read as the document
+// says they are (a BOM or first bytes that contradict the declaration, an unknown
+// encoding, bytes that are not in the encoding).
+bool decodeDocument(QByteArray& bytes, qsizetype& offset, Utf8Source& source, DecodeFailure& failure);
+
+// The first byte at or after from that does not start a valid UTF-8 sequence; -1 when none.
+qsizetype firstInvalidUtf8(const char* p, qsizetype n, qsizetype from = 0);
+
+// Why byte p[bad] cannot be read, for a document whose UTF-8 comes from source.
+QString invalidUtf8Reason(unsigned char byte, Utf8Source source);
 
 // External entity loading policy of this thread.
 enum class LoadPolicy { Default, Refuse, LocalOnly };

@@ -8,9 +8,12 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace qv::dom {
@@ -19,10 +22,28 @@ namespace {
 
 bool isWsByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+bool startsWithBom(const char* p, qsizetype n)
+{
+    return n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF';
+}
+
+// UTF-8 to QString keeping a leading U+FEFF, which QString::fromUtf8 would take for a
+// byte order mark and drop: in a value it is text.
+QString utf8(const char* p, qsizetype n)
+{
+    if (!startsWithBom(p, n)) return QString::fromUtf8(p, n);
+    qsizetype k = 0;
+    while (startsWithBom(p + 3 * k, n - 3 * k)) ++k;
+    return QString(k, QChar(0xFEFF)) + QString::fromUtf8(p + 3 * k, n - 3 * k);
+}
+
+QString utf8(const char* p) { return utf8(p, qsizetype(strlen(p))); }
+QString utf8(const xmlChar* p) { return utf8(reinterpret_cast<const char*>(p)); }
+
 // Line ends as the parser reads them: CR LF and lone CR become LF.
 QString normalisedText(const char* p, qsizetype n)
 {
-    QString s = QString::fromUtf8(p, n);
+    QString s = utf8(p, n);
     if (s.contains(QLatin1Char('\r'))) {
         s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -39,7 +60,7 @@ public:
     ShortStrings() : m_slots(kSlots) {}
     QString get(const char* p, qsizetype n)
     {
-        if (n <= 0 || n > kMaxLen) return QString::fromUtf8(p, n);
+        if (n <= 0 || n > kMaxLen || p[0] == '\xEF') return utf8(p, n);
         // Hash the first and last eight bytes (overlapping, or zero-padded when shorter).
         quint64 a = 0, b = 0;
         if (n >= 8) {
@@ -90,6 +111,7 @@ struct Builder {
     Document* doc;
     const char* buf;  // the document as UTF-8, without BOM
     qsizetype len;
+    detail::Utf8Source source;
     qsizetype readPos = 0;
     xmlParserCtxtPtr ctxt = nullptr;
 
@@ -116,6 +138,7 @@ struct Builder {
 
     Node* doctype = nullptr;
     qsizetype subsetOpen = -1;
+    bool xmlPrefixDeclared = false;  // "xmlns:xml" occurs somewhere in the text
 
     bool haveError = false;
     bool stopped = false;
@@ -128,9 +151,21 @@ struct Builder {
     bool bomb = false;
     int bombLine = 0, bombCol = 0;
 
-    Builder(Document* d, const char* b, qsizetype n) : doc(d), buf(b), len(n)
+    Builder(Document* d, const char* b, qsizetype n, detail::Utf8Source s) : doc(d), buf(b), len(n), source(s)
     {
-        expandLimit = quint64(16) * 1024 * 1024 + quint64(n) * 4;
+        // The text the references stand for, with generous room: a document of a few
+        // kilobytes may well stand for some megabytes, but not for gigabytes.
+        expandLimit = quint64(64) * 1024 * 1024 + quint64(n) * 4;
+    }
+
+    // The first default an ATTLIST gives xml:space on an element holds, as for any attribute.
+    void spaceDefault(const xmlChar* elem, const xmlChar* value)
+    {
+        const QString name = utf8(elem);
+        for (const auto& d : doc->m_spaceDefaults)
+            if (d.first == name) return;
+        const QByteArrayView v(reinterpret_cast<const char*>(value));
+        if (v == "preserve" || v == "default") doc->m_spaceDefaults.emplace_back(name, v == "preserve");
     }
 
     qsizetype offsetNow() const
@@ -145,10 +180,7 @@ struct Builder {
     {
         auto [it, fresh] = names.try_emplace({prefix, local});
         if (fresh) {
-            const char* l = reinterpret_cast<const char*>(local);
-            it->second = prefix ? QString::fromUtf8(reinterpret_cast<const char*>(prefix)) + QLatin1Char(':')
-                                      + QString::fromUtf8(l)
-                                : QString::fromUtf8(l);
+            it->second = prefix ? utf8(prefix) + QLatin1Char(':') + utf8(local) : utf8(local);
         }
         return it->second;
     }
@@ -158,7 +190,7 @@ struct Builder {
         xmlEntityPtr ent = ctxt->myDoc ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
         auto [it, fresh] = entityTexts.try_emplace(ent ? static_cast<const void*>(ent) : static_cast<const void*>(name));
         if (fresh && ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY && ent->content)
-            it->second = QString::fromUtf8(reinterpret_cast<const char*>(ent->content), ent->length);
+            it->second = utf8(reinterpret_cast<const char*>(ent->content), ent->length);
         return it->second;
     }
 
@@ -275,6 +307,7 @@ struct Builder {
             val += c;
             switch (c) {
             case '<': mk += "&lt;"; break;
+            case '>': mk += "&gt;"; break;
             case '"': mk += "&quot;"; break;
             case '\t': mk += "&#9;"; break;
             case '\n': mk += "&#10;"; break;
@@ -283,8 +316,20 @@ struct Builder {
             default: mk += c; break;
             }
         }
-        a.value = QString::fromUtf8(val);
-        if (refs) a.markup = QString::fromUtf8(mk);
+        a.value = utf8(val.constData(), val.size());
+        if (refs) a.markup = utf8(mk.constData(), mk.size());
+    }
+
+    // A qualified name as written against SAX2's prefix and local part.
+    static bool sameName(QByteArrayView raw, const xmlChar* prefix, const xmlChar* local)
+    {
+        const char* l = reinterpret_cast<const char*>(local);
+        const qsizetype ln = qsizetype(strlen(l));
+        if (!prefix) return raw == QByteArrayView(l, ln);
+        const char* p = reinterpret_cast<const char*>(prefix);
+        const qsizetype pn = qsizetype(strlen(p));
+        return raw.size() == pn + 1 + ln && memcmp(raw.data(), p, size_t(pn)) == 0 && raw[pn] == ':'
+            && memcmp(raw.data() + pn + 1, l, size_t(ln)) == 0;
     }
 
     void startElement(const xmlChar* localname, const xmlChar* prefix, int nbNs, const xmlChar** ns,
@@ -296,32 +341,46 @@ struct Builder {
         bool preserve = !stack.empty() && stack.back().preserve;
         add(n);
         const int given = nbAttr - nbDefaulted;  // defaults from the DTD are not written
+        auto isXmlSpace = [&](int i) {
+            return attrs[i * 5 + 1] && strcmp(reinterpret_cast<const char*>(attrs[i * 5 + 1]), "xml") == 0
+                && strcmp(reinterpret_cast<const char*>(attrs[i * 5]), "space") == 0;
+        };
+        auto applySpace = [&](QStringView v) {
+            if (v == u"preserve") preserve = true;
+            else if (v == u"default") preserve = false;
+        };
+        // A default from the internal subset counts like a written value.
+        for (int i = given; i < nbAttr; ++i)
+            if (isXmlSpace(i))
+                applySpace(utf8(reinterpret_cast<const char*>(attrs[i * 5 + 3]), attrs[i * 5 + 4] - attrs[i * 5 + 3]));
         n->m_attrs.reserve(size_t(nbNs + given));
         auto pushAttr = [&](int i) {
             Attribute a;
             a.name = qname(attrs[i * 5 + 1], attrs[i * 5]);
             setValue(a, attrs[i * 5 + 3], attrs[i * 5 + 4] - attrs[i * 5 + 3]);
-            if (attrs[i * 5 + 1] && strcmp(reinterpret_cast<const char*>(attrs[i * 5 + 1]), "xml") == 0
-                && strcmp(reinterpret_cast<const char*>(attrs[i * 5]), "space") == 0) {
-                if (a.value == QLatin1String("preserve")) preserve = true;
-                else if (a.value == QLatin1String("default")) preserve = false;
-            }
+            if (isXmlSpace(i)) applySpace(a.value);
             n->m_attrs.push_back(std::move(a));
         };
         auto pushNs = [&](int j) {
             Attribute a;
             const char* pre = reinterpret_cast<const char*>(ns[j * 2]);
-            a.name = pre ? QStringLiteral("xmlns:") + QString::fromUtf8(pre) : QStringLiteral("xmlns");
+            a.name = pre ? QStringLiteral("xmlns:") + utf8(pre) : QStringLiteral("xmlns");
             const xmlChar* uri = ns[j * 2 + 1] ? ns[j * 2 + 1] : reinterpret_cast<const xmlChar*>("");
             setValue(a, uri, qsizetype(strlen(reinterpret_cast<const char*>(uri))));
             n->m_attrs.push_back(std::move(a));
         };
-        if (nbNs == 0) {
+        if (nbNs == 0 && !xmlPrefixDeclared) {
             for (int i = 0; i < given; ++i) pushAttr(i);
         } else {
-            // SAX2 gives declarations and attributes apart: restore the written order
-            // from the start tag itself (a '<' cannot occur inside it).
+            // SAX2 gives declarations and attributes apart, each in written order, and passes
+            // on no declaration of the xml prefix: merge them back by the start tag itself
+            // (a '<' cannot occur inside it).
             std::vector<char> usedNs(size_t(nbNs), 0), usedAt(size_t(given), 0);
+            int nextNs = 0, nextAt = 0;
+            auto nsMatches = [&](int j, QByteArrayView pre) {
+                const char* p = reinterpret_cast<const char*>(ns[j * 2]);
+                return pre.isNull() ? p == nullptr : (p && pre == QByteArrayView(p));
+            };
             const qsizetype end = offsetNow();
             qsizetype s = end - 1;
             while (s >= 0 && buf[s] != '<') --s;
@@ -339,21 +398,27 @@ struct Builder {
                     const char q = buf[i++];
                     while (i < end && buf[i] != q) ++i;
                     ++i;
-                    if (raw == "xmlns" || raw.startsWith("xmlns:")) {
+                    if (raw == "xmlns:xml") {
+                        // Only the one right value gets past the parser.
+                        n->m_attrs.push_back({QStringLiteral("xmlns:xml"),
+                                              QStringLiteral("http://www.w3.org/XML/1998/namespace"), {}});
+                    } else if (raw == "xmlns" || raw.startsWith("xmlns:")) {
                         const QByteArrayView pre = raw == "xmlns" ? QByteArrayView() : raw.sliced(6);
-                        for (int j = 0; j < nbNs; ++j) {
-                            const char* p = reinterpret_cast<const char*>(ns[j * 2]);
-                            const bool match = pre.isNull() ? p == nullptr : (p && pre == QByteArrayView(p));
-                            if (match && !usedNs[size_t(j)]) { usedNs[size_t(j)] = 1; pushNs(j); break; }
-                        }
+                        int j = nextNs < nbNs && nsMatches(nextNs, pre) ? nextNs : -1;
+                        for (int k = 0; j < 0 && k < nbNs; ++k)
+                            if (!usedNs[size_t(k)] && nsMatches(k, pre)) j = k;
+                        if (j < 0) continue;
+                        usedNs[size_t(j)] = 1;
+                        pushNs(j);
+                        while (nextNs < nbNs && usedNs[size_t(nextNs)]) ++nextNs;
                     } else {
-                        for (int j = 0; j < given; ++j) {
-                            if (usedAt[size_t(j)]) continue;
-                            const char* l = reinterpret_cast<const char*>(attrs[j * 5]);
-                            const char* p = reinterpret_cast<const char*>(attrs[j * 5 + 1]);
-                            const QByteArray full = p ? QByteArray(p) + ':' + l : QByteArray(l);
-                            if (raw == full) { usedAt[size_t(j)] = 1; pushAttr(j); break; }
-                        }
+                        int j = nextAt < given && sameName(raw, attrs[nextAt * 5 + 1], attrs[nextAt * 5]) ? nextAt : -1;
+                        for (int k = 0; j < 0 && k < given; ++k)
+                            if (!usedAt[size_t(k)] && sameName(raw, attrs[k * 5 + 1], attrs[k * 5])) j = k;
+                        if (j < 0) continue;
+                        usedAt[size_t(j)] = 1;
+                        pushAttr(j);
+                        while (nextAt < given && usedAt[size_t(nextAt)]) ++nextAt;
                     }
                 }
             }
@@ -410,7 +475,7 @@ struct Builder {
         const void* nl = memchr(buf + p, '\n', size_t(len - p));
         qsizetype e = nl ? static_cast<const char*>(nl) - buf : len;
         if (e > p && buf[e - 1] == '\r') --e;
-        return QString::fromUtf8(buf + p, e - p);
+        return utf8(buf + p, e - p);
     }
 
     Node* make(NodeType t, QString name, QString value)
@@ -423,9 +488,10 @@ struct Builder {
     void doctypeStart(const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
     {
         flushText();
-        Node* n = make(NodeType::DocumentType, QString::fromUtf8(reinterpret_cast<const char*>(name)), {});
-        if (externalId) n->m_attrs.push_back({QStringLiteral("PUBLIC"), QString::fromUtf8(reinterpret_cast<const char*>(externalId)), {}});
-        if (systemId) n->m_attrs.push_back({QStringLiteral("SYSTEM"), QString::fromUtf8(reinterpret_cast<const char*>(systemId)), {}});
+        // An empty identifier is kept apart from an absent one: PUBLIC "x" "" is not PUBLIC "x".
+        Node* n = make(NodeType::DocumentType, utf8(name), {});
+        if (externalId) n->m_attrs.push_back({QStringLiteral("PUBLIC"), utf8(externalId), {}});
+        if (systemId) n->m_attrs.push_back({QStringLiteral("SYSTEM"), utf8(systemId), {}});
         add(n);
         doctype = n;
         subsetOpen = offsetNow();
@@ -475,7 +541,7 @@ void onCData(void* ctx, const xmlChar* v, int n)
     if (!b || b->stack.empty()) return;
     b->flushText();
     b->becomeMixed();
-    b->add(b->make(NodeType::CData, {}, QString::fromUtf8(reinterpret_cast<const char*>(v), n)));
+    b->add(b->make(NodeType::CData, {}, utf8(reinterpret_cast<const char*>(v), n)));
 }
 
 void onComment(void* ctx, const xmlChar* v)
@@ -484,7 +550,7 @@ void onComment(void* ctx, const xmlChar* v)
     if (!b || b->ctxt->inSubset) return;
     b->flushText();
     b->structuralChild();
-    b->add(b->make(NodeType::Comment, {}, QString::fromUtf8(reinterpret_cast<const char*>(v))));
+    b->add(b->make(NodeType::Comment, {}, utf8(v)));
 }
 
 void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
@@ -493,8 +559,7 @@ void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
     if (!b || b->ctxt->inSubset) return;
     b->flushText();
     b->structuralChild();
-    b->add(b->make(NodeType::ProcessingInstruction, QString::fromUtf8(reinterpret_cast<const char*>(target)),
-                    data ? QString::fromUtf8(reinterpret_cast<const char*>(data)) : QString()));
+    b->add(b->make(NodeType::ProcessingInstruction, utf8(target), data ? utf8(data) : QString()));
 }
 
 void onReference(void* ctx, const xmlChar* name)
@@ -520,15 +585,48 @@ void onExternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     if (Builder* b = mainBuilder(ctx)) b->doctypeEnd();
 }
 
-// Every lookup of a general entity in content counts towards the expansion bound,
-// nested lookups included: a few bytes of entity declarations must not expand into
-// gigabytes.
+// Declarations go to libxml2's own handlers, which make the checks that belong to them
+// (a notation needs an identifier, say). The builder notes the xml:space defaults.
+void onAttributeDecl(void* ctx, const xmlChar* elem, const xmlChar* fullname, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree)
+{
+    Builder* b = mainBuilder(ctx);
+    if (b && defaultValue && (def == XML_ATTRIBUTE_NONE || def == XML_ATTRIBUTE_FIXED)
+        && strcmp(reinterpret_cast<const char*>(fullname), "xml:space") == 0)
+        b->spaceDefault(elem, defaultValue);
+    xmlSAX2AttributeDecl(ctx, elem, fullname, type, def, defaultValue, tree);
+}
+
+// Stands for the content of an entity that needs no second reading: libxml2 reads an
+// entity's text again at every reference when it has no children; this gives it some.
+// It is never freed (the entity does not own it) and never read, as references are
+// not replaced.
+xmlNode g_readOnce = [] {
+    xmlNode n;
+    memset(&n, 0, sizeof n);
+    n.type = XML_TEXT_NODE;
+    return n;
+}();
+
+// Replacement text that is plain characters: nothing in it depends on where it is used.
+bool plainText(const xmlEntity* ent)
+{
+    const char* c = reinterpret_cast<const char*>(ent->content);
+    const size_t n = size_t(ent->length);
+    return c && !memchr(c, '<', n) && !memchr(c, '&', n);
+}
+
+// Every lookup of a general entity outside the subset counts its replacement text
+// towards the bound on expansion, nested lookups included: a few bytes of entity
+// declarations must not stand for gigabytes of text.
 xmlEntityPtr onGetEntity(void* ctx, const xmlChar* name)
 {
     xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
     Builder* b = t_builder;
     if (!b || !ent || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) return ent;
     if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset) return ent;
+    if (ent->etype == XML_INTERNAL_GENERAL_ENTITY && ent->checked && !ent->children && plainText(ent))
+        ent->children = &g_readOnce;  // checked once already; it cannot fail elsewhere
     if (!b->bomb) {
         b->expanded += quint64(ent->length) + 1;
         if (b->expanded <= b->expandLimit) return ent;
@@ -578,6 +676,9 @@ xmlSAXHandler makeHandler()
     h.getParameterEntity = xmlSAX2GetParameterEntity;
     h.entityDecl = xmlSAX2EntityDecl;
     h.unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
+    h.elementDecl = xmlSAX2ElementDecl;
+    h.attributeDecl = onAttributeDecl;
+    h.notationDecl = xmlSAX2NotationDecl;
     h.startElementNs = onStartElementNs;
     h.endElementNs = onEndElementNs;
     h.characters = onCharacters;
@@ -612,6 +713,11 @@ bool Builder::run()
         return false;
     }
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    {
+        static constexpr std::string_view kXmlns = "xmlns:xml";
+        static const std::boyer_moore_horspool_searcher search(kXmlns.begin(), kXmlns.end());
+        xmlPrefixDeclared = std::search(buf, buf + len, search) != buf + len;
+    }
     xmlParseDocument(ctxt);
     flushText();
 
@@ -630,6 +736,20 @@ bool Builder::run()
             reason = QString::fromUtf8(ctxt->lastError.message ? ctxt->lastError.message : "Document is not well-formed").trimmed();
             line = ctxt->lastError.line;
             col = ctxt->lastError.int2;
+        }
+        if (!bomb && source != detail::Utf8Source::Text && source != detail::Utf8Source::Converted) {
+            // Bytes that are not UTF-8 where the parser stopped: say so, and what claimed UTF-8.
+            const qsizetype bad = detail::firstInvalidUtf8(buf, len);
+            if (bad >= 0) {
+                const int badLine = int(QByteArrayView(buf, bad).count('\n')) + 1;
+                if (line <= 0 || badLine <= line) {
+                    const qsizetype start = QByteArrayView(buf, bad).lastIndexOf('\n') + 1;
+                    code = XML_ERR_INVALID_ENCODING;
+                    reason = detail::invalidUtf8Reason(static_cast<unsigned char>(buf[bad]), source);
+                    line = badLine;
+                    col = int(utf8(buf + start, bad - start).size()) + 1;
+                }
+            }
         }
         if (line > 0 && col < 1) col = 1;
         // Free the partial tree before the document's own teardown.
@@ -654,7 +774,7 @@ bool Builder::run()
     return ok;
 }
 
-bool Document::parseUtf8(const QByteArray& utf8, int offset)
+bool Document::parseUtf8(const QByteArray& utf8, int offset, detail::Utf8Source source)
 {
     const qsizetype n = utf8.size() - offset;
     if (n <= 0) {
@@ -665,7 +785,7 @@ bool Document::parseUtf8(const QByteArray& utf8, int offset)
         fail(-1, QStringLiteral("The document is too large"));
         return false;
     }
-    Builder b(this, utf8.constData() + offset, n);
+    Builder b(this, utf8.constData() + offset, n, source);
     const bool ok = b.run();
     m_sizeHint = ok ? n : 0;
     return ok;

@@ -1,11 +1,14 @@
 // Parse errors and hostile or extreme inputs.
-#include "platform/dom/xmldom.h"
+#include "domtest.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qv::dom;
 
@@ -230,4 +233,115 @@ TEST(DomParse, LargeTextNode)
         << d.parseError().reason.toStdString();
     ASSERT_EQ(d.documentElement()->childCount(), 1);
     EXPECT_EQ(d.documentElement()->child(0)->nodeValue().size(), big.size());
+}
+
+// Declarations get libxml2's own checks.
+TEST(DomParse, DeclarationsAreChecked)
+{
+    const char* refused[] = {
+        "<!DOCTYPE r [<!NOTATION n >]><r/>",
+        "<!DOCTYPE r [<!NOTATION n SYSTEM>]><r/>",
+    };
+    for (const char* c : refused) {
+        Document d;
+        EXPECT_FALSE(d.loadXML(QString::fromUtf8(c))) << c;
+        EXPECT_NE(d.parseError().errorCode, 0);
+        EXPECT_EQ(d.parseError().line, 1);
+    }
+    const char* accepted[] = {
+        "<!DOCTYPE r [<!NOTATION n SYSTEM \"viewer\">]><r/>",
+        "<!DOCTYPE r [<!NOTATION n PUBLIC \"-//X//NOTATION N//EN\">]><r/>",
+        "<!DOCTYPE r [<!NOTATION n PUBLIC \"-//X//NOTATION N//EN\" \"viewer\">]><r/>",
+        "<!DOCTYPE r [<!ELEMENT r (a|b)*><!ELEMENT r ANY><!ATTLIST r k ID #IMPLIED><!ATTLIST r k CDATA \"x\">]><r/>",
+        "<!DOCTYPE r [<!NOTATION n SYSTEM \"v\"><!ENTITY pic SYSTEM \"p.png\" NDATA n>]><r/>",
+    };
+    for (const char* c : accepted) {
+        Document d;
+        EXPECT_TRUE(d.loadXML(QString::fromUtf8(c))) << c << ": " << d.parseError().reason.toStdString();
+        EXPECT_EQ(d.xml(), QString::fromUtf8(c).replace(QStringLiteral("]><r/>"), QStringLiteral("]>\r\n<r/>\r\n")));
+    }
+}
+
+// References to an entity are kept, not expanded: many of them to a large text are fine.
+TEST(DomParse, ManyReferencesToALargeEntity)
+{
+    const QString text = QStringLiteral("<!DOCTYPE a [<!ENTITY e \"%1\">]><a>%2</a>")
+                             .arg(QString(10000, QLatin1Char('x')), QStringLiteral("&e;").repeated(1700));
+    Document d;
+    ASSERT_TRUE(d.loadXML(text)) << d.parseError().reason.toStdString();
+    Node* a = d.documentElement();
+    ASSERT_EQ(a->childCount(), 1700);
+    EXPECT_EQ(a->child(1699)->nodeType(), NodeType::EntityRef);
+    EXPECT_EQ(a->child(1699)->nodeValue().size(), 10000);
+    EXPECT_EQ(d.xml(), QStringLiteral("<!DOCTYPE a [<!ENTITY e \"%1\">]>\r\n<a>%2</a>\r\n")
+                           .arg(QString(10000, QLatin1Char('x')), QStringLiteral("&e;").repeated(1700)));
+    // the same in attribute values, where the text is taken in
+    const QString attrs = QStringLiteral("<!DOCTYPE a [<!ENTITY e \"%1\">]><a>%2</a>")
+                              .arg(QString(10000, QLatin1Char('x')), QStringLiteral("<b k=\"&e;\"/>").repeated(1700));
+    ASSERT_TRUE(d.loadXML(attrs)) << d.parseError().reason.toStdString();
+    EXPECT_EQ(d.documentElement()->child(5)->getAttribute(QStringLiteral("k")).size(), 10000);
+    // an entity with markup, checked where each reference stands
+    EXPECT_FALSE(d.loadXML(QStringLiteral("<!DOCTYPE a [<!ENTITY e \"<p:x/>\">]><a><b xmlns:p=\"urn:p\">&e;</b>&e;</a>")));
+    EXPECT_EQ(d.parseError().line, 1);
+}
+
+// Loading what is not a readable regular file says so, and never blocks.
+TEST(DomParse, FilesThatCannotBeLoaded)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.xml"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.xml")), "does not exist"},
+        {dir.filePath(QStringLiteral("no/such/folder.xml")), "does not exist"},
+        {dir.path(), "is a folder"},
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {QString(), "No file name"},
+    };
+    for (const auto& c : cases) {
+        Document d;
+        ASSERT_TRUE(d.loadXML(QStringLiteral("<old/>")));
+        EXPECT_FALSE(d.load(c.path)) << c.path.toStdString();
+        const ParseError& e = d.parseError();
+        EXPECT_NE(e.errorCode, 0);
+        EXPECT_TRUE(e.reason.contains(QLatin1String(c.says))) << e.reason.toStdString();
+        EXPECT_TRUE(e.reason.contains(c.path)) << e.reason.toStdString();
+        EXPECT_EQ(e.line, 0);
+        EXPECT_EQ(d.childCount(), 0);
+    }
+    // a file without read permission (the superuser reads everything)
+    if (geteuid() != 0) {
+        const QString locked = dir.filePath(QStringLiteral("locked.xml"));
+        writeFile(locked, "<a/>");
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        Document d;
+        EXPECT_FALSE(d.load(locked));
+        EXPECT_TRUE(d.parseError().reason.contains(QStringLiteral("permission denied"))) << d.parseError().reason.toStdString();
+    }
+}
+
+// Namespace declarations and attributes, many and interleaved, keep their written order.
+TEST(DomParse, ManyAttributesKeepTheirOrder)
+{
+    QString tag = QStringLiteral("<a");
+    QStringList names;
+    for (int i = 0; i < 20000; ++i) {
+        const QString n = i % 3 == 0 ? QStringLiteral("xmlns:p%1").arg(i) : i % 3 == 1 ? QStringLiteral("k%1").arg(i)
+                                                                                       : QStringLiteral("p%1:k").arg(i - 2);
+        names << n;
+        tag += QStringLiteral(" %1=\"%2\"").arg(n).arg(i);
+    }
+    Document d;
+    ASSERT_TRUE(d.loadXML(tag + QStringLiteral("/>"))) << d.parseError().reason.toStdString();
+    const auto& attrs = d.documentElement()->attributes();
+    ASSERT_EQ(int(attrs.size()), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(attrs[size_t(i)].name, names[i]) << i;
+        ASSERT_EQ(attrs[size_t(i)].value, QString::number(i)) << i;
+    }
+    EXPECT_EQ(d.xml(), tag + QStringLiteral("/>\r\n"));
 }

@@ -1,7 +1,9 @@
 // Round trips, serialisation format, whitespace handling and tree editing.
-#include "platform/dom/xmldom.h"
+#include "domtest.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 using namespace qv::dom;
 
@@ -14,6 +16,15 @@ QString roundTrip(const QString& in, bool* ok = nullptr)
     if (ok) *ok = parsed;
     EXPECT_TRUE(parsed) << in.toStdString() << "\n" << d.parseError().reason.toStdString();
     return d.xml();
+}
+
+// Documents already in serialised form come back unchanged.
+void expectUnchanged(std::initializer_list<const char*> cases)
+{
+    for (const char* c : cases) {
+        const QString in = QString::fromUtf8(c);
+        EXPECT_EQ(roundTrip(in), in);
+    }
 }
 
 void expectIdempotent(const Document& d)
@@ -40,12 +51,11 @@ TEST(DomSerialise, NewDocumentTemplate)
     EXPECT_EQ(d.documentElement()->xml(), QStringLiteral("<Element/>"));
 }
 
-// Documents already in serialised form come back unchanged.
 TEST(DomSerialise, CanonicalDocumentsRoundTrip)
 {
-    const char* cases[] = {
+    expectUnchanged({
         // document type with an internal subset, kept as written; entity references kept
-        "<!DOCTYPE a [\n<!ENTITY e \"v\">\n<!ELEMENT a ANY>\n<!-- in the subset -->\n]>\r\n<a>&e; and &e;</a>\r\n",
+        "<!DOCTYPE a [\r\n<!ENTITY e \"v\">\r\n<!ELEMENT a ANY>\r\n<!-- in the subset -->\r\n]>\r\n<a>&e; and &e;</a>\r\n",
         // public identifier; the external DTD is not fetched
         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n<html/>\r\n",
@@ -61,16 +71,12 @@ TEST(DomSerialise, CanonicalDocumentsRoundTrip)
         // an entity reference inside an attribute value is written back as written
         "<!DOCTYPE a [<!ENTITY e \"v\">]>\r\n<a k=\"x&e;&amp;\"/>\r\n",
         // escapes; tab, CR and LF in attribute values survive as references
-        "<a k=\"&lt;&amp;&quot;'&#9;&#10;&#13;>\">&lt;&amp;&gt;&#13;\"'</a>\r\n",
+        "<a k=\"&lt;&amp;&quot;'&#9;&#10;&#13;&gt;\">&lt;&amp;&gt;&#13;\"'</a>\r\n",
         // inside mixed content nothing is indented, at any depth
-        "<p>t<b><i/><i>\n</i></b></p>\r\n",
+        "<p>t<b><i/><i>\r\n</i></b></p>\r\n",
         // xml:space="preserve": written as it stands
-        "<a xml:space=\"preserve\"> <b/>\n\t<c/> </a>\r\n",
-    };
-    for (const char* c : cases) {
-        const QString in = QString::fromUtf8(c);
-        EXPECT_EQ(roundTrip(in), in);
-    }
+        "<a xml:space=\"preserve\"> <b/>\r\n\t<c/> </a>\r\n",
+    });
 }
 
 TEST(DomSerialise, NormalisingInputs)
@@ -79,7 +85,7 @@ TEST(DomSerialise, NormalisingInputs)
         {"<a>\n  <b/>\n  <c> </c>\n</a>", "<a>\r\n\t<b/>\r\n\t<c> </c>\r\n</a>\r\n"},
         {"<a>&#65;&#x42;</a>", "<a>AB</a>\r\n"},
         {"<a k='\"'/>", "<a k=\"&quot;\"/>\r\n"},
-        {"<a>x\r\ny</a>", "<a>x\ny</a>\r\n"},
+        {"<a>x\r\ny</a>", "<a>x\r\ny</a>\r\n"},
         {"<a></a>", "<a/>\r\n"},
         {"<a k = \"1\"\n  j='2' ></a >", "<a k=\"1\" j=\"2\"/>\r\n"},
         {"<?xml version='1.0'?><a/>", "<?xml version='1.0'?>\r\n<a/>\r\n"},
@@ -432,4 +438,151 @@ TEST(DomNodes, StartTagOfElementWithEmptyTextChildren)
         EXPECT_EQ(a->startTag(), QString::fromUtf8(c.tag)) << c.kids.size();
         EXPECT_TRUE(a->xml().startsWith(a->startTag().chopped(1)));
     }
+}
+
+// Empty identifiers are given identifiers: written back as they were.
+TEST(DomSerialise, EmptyDocumentTypeIdentifiers)
+{
+    expectUnchanged({
+        "<!DOCTYPE a PUBLIC \"-//X//DTD A//EN\" \"\">\r\n<a/>\r\n",
+        "<!DOCTYPE a SYSTEM \"\">\r\n<a/>\r\n",
+        "<!DOCTYPE a PUBLIC \"\" \"a.dtd\">\r\n<a/>\r\n",
+        "<!DOCTYPE a PUBLIC \"\" \"\" [<!ENTITY e \"v\">]>\r\n<a/>\r\n",
+        "<!DOCTYPE a>\r\n<a/>\r\n",
+    });
+}
+
+// A leading U+FEFF in a value is a character like any other.
+TEST(DomSerialise, LeadingFeffIsKept)
+{
+    const QString bom(QChar(0xFEFF));
+    const struct {
+        const char* bytes;
+        const char* markup;
+    } cases[] = {
+        {"<r>\xEF\xBB\xBFword</r>", "<r>\xEF\xBB\xBFword</r>"},
+        {"<r>\xEF\xBB\xBF\xEF\xBB\xBFtwo</r>", "<r>\xEF\xBB\xBF\xEF\xBB\xBFtwo</r>"},
+        {"<r k=\"\xEF\xBB\xBFv\"/>", "<r k=\"\xEF\xBB\xBFv\"/>"},
+        {"<r><!--\xEF\xBB\xBF" "c--></r>", "<r>\r\n\t<!--\xEF\xBB\xBF" "c-->\r\n</r>"},
+        {"<r><?p \xEF\xBB\xBF" "d?></r>", "<r>\r\n\t<?p \xEF\xBB\xBF" "d?>\r\n</r>"},
+        {"<r><![CDATA[\xEF\xBB\xBF" "c]]></r>", "<r><![CDATA[\xEF\xBB\xBF" "c]]></r>"},
+        {"<r><\xEF\xBB\xBFn/></r>", "<r>\r\n\t<\xEF\xBB\xBFn/>\r\n</r>"},
+    };
+    for (const auto& c : cases) {
+        for (bool fromBytes : {true, false}) {
+            Document d;
+            const bool ok = fromBytes ? d.loadBytes(QByteArray(c.bytes)) : d.loadXML(QString::fromUtf8(c.bytes));
+            ASSERT_TRUE(ok) << c.bytes << ": " << d.parseError().reason.toStdString();
+            EXPECT_EQ(d.documentElement()->xml(), QString::fromUtf8(c.markup)) << c.bytes;
+            EXPECT_TRUE(d.documentElement()->xml().contains(bom));
+        }
+    }
+    Document d;
+    ASSERT_TRUE(d.loadBytes("<r>\xEF\xBB\xBFword</r>"));
+    EXPECT_EQ(d.documentElement()->text(), bom + QStringLiteral("word"));
+    // a byte order mark before the document is still no text
+    ASSERT_TRUE(d.loadBytes("\xEF\xBB\xBF<r>x</r>"));
+    EXPECT_EQ(d.xml(), QStringLiteral("<r>x</r>\r\n"));
+}
+
+// A saved file has one kind of line end, CR LF, and reads back the same.
+TEST(DomSerialise, EveryLineEndIsCrLf)
+{
+    const QString in = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ENTITY e \"v\">\n]>\n<!--top\ncomment-->\n<a k=\"x&#10;y\">\n"
+        "\t<!--two\nlines-->\n\t<?pi one\ntwo?>\n\t<m>text\nover lines<![CDATA[cdata\nlines]]>&e;</m>\n"
+        "\t<p xml:space=\"preserve\">\n<i/>\n</p>\n</a>\n");
+    Document d;
+    ASSERT_TRUE(d.loadXML(in));
+    const QString out = d.xml();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] == QLatin1Char('\n')) {
+            ASSERT_TRUE(i > 0 && out[i - 1] == QLatin1Char('\r')) << "bare LF at " << i;
+        }
+        if (out[i] == QLatin1Char('\r')) {
+            ASSERT_TRUE(i + 1 < out.size() && out[i + 1] == QLatin1Char('\n')) << "bare CR at " << i;
+        }
+    }
+    EXPECT_TRUE(out.contains(QStringLiteral("k=\"x&#10;y\"")));
+    EXPECT_TRUE(out.contains(QStringLiteral("<!--two\r\nlines-->")));
+    EXPECT_TRUE(out.contains(QStringLiteral("<![CDATA[cdata\r\nlines]]>")));
+    Document back;
+    ASSERT_TRUE(back.loadXML(out));
+    EXPECT_EQ(domtest::describe(back), domtest::describe(d));
+    EXPECT_EQ(back.xml(), out);
+
+    // text set with CR, LF and CR LF: each reads back as set
+    Document e;
+    ASSERT_TRUE(e.loadXML(QStringLiteral("<a>x</a>")));
+    e.documentElement()->child(0)->setNodeValue(QStringLiteral("1\n2\r3\r\n4"));
+    EXPECT_EQ(e.xml(), QStringLiteral("<a>1\r\n2&#13;3&#13;\r\n4</a>\r\n"));
+    ASSERT_TRUE(back.loadXML(e.xml()));
+    EXPECT_EQ(back.documentElement()->text(), QStringLiteral("1\n2\r3\r\n4"));
+}
+
+// xml:space given a default by the internal subset counts like a written one.
+TEST(DomSerialise, XmlSpaceDefaultedByTheSubset)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<!DOCTYPE a [<!ATTLIST a xml:space (default|preserve) \"preserve\">]><a> <b/> </a>",
+         "<!DOCTYPE a [<!ATTLIST a xml:space (default|preserve) \"preserve\">]>\r\n<a> <b/> </a>\r\n"},
+        // fixed, and inherited by the children
+        {"<!DOCTYPE r [<!ATTLIST a xml:space CDATA #FIXED \"preserve\">]><r><a> <b> <c/> </b> </a></r>",
+         "<!DOCTYPE r [<!ATTLIST a xml:space CDATA #FIXED \"preserve\">]>\r\n<r>\r\n\t<a> <b> <c/> </b> </a>\r\n</r>\r\n"},
+        // a written value wins over the default
+        {"<!DOCTYPE a [<!ATTLIST a xml:space CDATA \"preserve\">]><a xml:space=\"default\"> <b/> </a>",
+         "<!DOCTYPE a [<!ATTLIST a xml:space CDATA \"preserve\">]>\r\n<a xml:space=\"default\">\r\n\t<b/>\r\n</a>\r\n"},
+        // a "default" default ends a written preserve; the first declaration holds
+        {"<!DOCTYPE r [<!ATTLIST a xml:space CDATA \"default\"><!ATTLIST a xml:space CDATA \"preserve\">]>"
+         "<r xml:space=\"preserve\"><a> <b/> </a></r>",
+         "<!DOCTYPE r [<!ATTLIST a xml:space CDATA \"default\"><!ATTLIST a xml:space CDATA \"preserve\">]>\r\n"
+         "<r xml:space=\"preserve\"><a>\r\n\t\t<b/>\r\n\t</a></r>\r\n"},
+        // only xml:space itself, not an attribute of that local name
+        {"<!DOCTYPE a [<!ATTLIST a space CDATA \"preserve\">]><a> <b/> </a>",
+         "<!DOCTYPE a [<!ATTLIST a space CDATA \"preserve\">]>\r\n<a>\r\n\t<b/>\r\n</a>\r\n"},
+    };
+    for (const auto& [in, out] : cases) {
+        Document d;
+        ASSERT_TRUE(d.loadXML(QString::fromUtf8(in))) << in;
+        EXPECT_EQ(d.xml(), QString::fromUtf8(out)) << in;
+        expectIdempotent(d);
+    }
+    Document d;
+    ASSERT_TRUE(d.loadXML(QString::fromUtf8(cases[1].first)));
+    Node* a = d.documentElement()->child(0);
+    EXPECT_EQ(a->xml(), QStringLiteral("<a> <b> <c/> </b> </a>"));
+    ASSERT_EQ(a->childCount(), 3);
+    EXPECT_EQ(a->child(1)->xml(), QStringLiteral("<b> <c/> </b>"));
+    EXPECT_FALSE(a->hasAttribute(QStringLiteral("xml:space")));
+}
+
+// What the user wrote stays, even a declaration of the xml prefix.
+TEST(DomSerialise, XmlPrefixDeclarationKept)
+{
+    expectUnchanged({
+        "<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" k=\"1\"/>\r\n",
+        "<a b=\"0\" xmlns:p=\"urn:p\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" p:k=\"1\" xmlns=\"urn:d\"/>\r\n",
+        "<r>\r\n\t<a xml:lang=\"en\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>\r\n</r>\r\n",
+    });
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" k=\"1\"/>")));
+    EXPECT_EQ(d.documentElement()->getAttribute(QStringLiteral("xmlns:xml")),
+              QStringLiteral("http://www.w3.org/XML/1998/namespace"));
+}
+
+// Labels are cut at the first '>' of the start tag: none may stand in an attribute value.
+TEST(DomSerialise, GreaterThanEscapedInAttributeValues)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<!DOCTYPE r [<!ENTITY e \"v\">]><r><b k=\"x&gt;y\" j=\"2\"/><c k=\"&e;>\"/></r>")));
+    Node* b = d.documentElement()->child(0);
+    EXPECT_EQ(b->getAttribute(QStringLiteral("k")), QStringLiteral("x>y"));
+    EXPECT_EQ(b->startTag(), QStringLiteral("<b k=\"x&gt;y\" j=\"2\"/>"));
+    const QString tag = b->startTag();
+    EXPECT_EQ(tag.left(tag.indexOf(QLatin1Char('>')) + 1), tag);
+    // written with an entity reference: kept as written, '>' escaped
+    EXPECT_EQ(d.documentElement()->child(1)->startTag(), QStringLiteral("<c k=\"&e;&gt;\"/>"));
+    b->setAttribute(QStringLiteral("n"), QStringLiteral(">"));
+    EXPECT_EQ(b->startTag(), QStringLiteral("<b k=\"x&gt;y\" j=\"2\" n=\"&gt;\"/>"));
+    expectIdempotent(d);
 }
