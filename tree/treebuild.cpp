@@ -37,7 +37,7 @@ QString between(const QString& markup, qsizetype openLen, const QString& close)
 }
 
 // Namespace declarations in scope during a build, so that an element's namespace is
-// found without walking all its ancestors.
+// found without walking all its ancestors (the node's own lookup does that walk).
 struct NsScopes {
     struct Scope {
         int parent;
@@ -45,14 +45,10 @@ struct NsScopes {
     };
     std::vector<Scope> scopes;
 
-    static bool isDecl(const QString& name)
-    {
-        return name.startsWith(QLatin1String("xmlns")) && (name.size() == 5 || name[5] == ':');
-    }
     static void declsOf(const Node* e, std::vector<const qv::dom::Attribute*>& out)
     {
         for (const qv::dom::Attribute& a : e->attributes())
-            if (isDecl(a.name))
+            if (qv::dom::isNamespaceDeclaration(a.name))
                 out.push_back(&a);
     }
     // The scope that holds every declaration on node and its ancestors, nearest first.
@@ -74,22 +70,16 @@ struct NsScopes {
     }
     QString uriOf(const Node* e, const std::vector<const qv::dom::Attribute*>& own, int scope) const
     {
-        const QString& name = e->nodeName();
-        const qsizetype colon = name.indexOf(':');
-        const QStringView prefix = colon < 0 ? QStringView() : QStringView(name).left(colon);
+        const QString name = e->nodeName();
+        const QStringView prefix = qv::dom::prefixOf(name);
         if (prefix == QLatin1String("xml"))
-            return QStringLiteral("http://www.w3.org/XML/1998/namespace");
-        auto matches = [&](const qv::dom::Attribute* a) {
-            if (prefix.isEmpty())
-                return a->name.size() == 5;
-            return a->name.size() == 6 + prefix.size() && QStringView(a->name).mid(6) == prefix;
-        };
+            return qv::dom::xmlNamespace();
         for (const auto* a : own)
-            if (matches(a))
+            if (qv::dom::declaresPrefix(a->name, prefix))
                 return a->value;
         for (int i = scope; i >= 0; i = scopes[size_t(i)].parent)
             for (const auto* a : scopes[size_t(i)].decls)
-                if (matches(a))
+                if (qv::dom::declaresPrefix(a->name, prefix))
                     return a->value;
         return QString();
     }

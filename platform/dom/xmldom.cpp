@@ -395,21 +395,38 @@ QString Node::baseName() const
     }
 }
 
+QStringView prefixOf(const QString& qname)
+{
+    const qsizetype colon = qname.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QStringView() : QStringView(qname).left(colon);
+}
+
+bool declaresPrefix(const QString& attrName, QStringView prefix)
+{
+    // "xmlns" for the default namespace, "xmlns:" + prefix for a prefix.
+    if (prefix.isEmpty())
+        return attrName == u"xmlns";
+    return attrName.size() == 6 + prefix.size() && attrName.startsWith(u"xmlns:") &&
+           QStringView(attrName).sliced(6) == prefix;
+}
+
+bool isNamespaceDeclaration(const QString& attrName)
+{
+    return attrName.startsWith(u"xmlns") && (attrName.size() == 5 || attrName.at(5) == QLatin1Char(':'));
+}
+
+QString xmlNamespace() { return QStringLiteral("http://www.w3.org/XML/1998/namespace"); }
+
 QString Node::namespaceURI() const
 {
     if (m_type != NodeType::Element) return {};
-    const qsizetype colon = m_name.indexOf(QLatin1Char(':'));
-    const QStringView p = colon < 0 ? QStringView() : QStringView(m_name).left(colon);
-    if (p == u"xml") return QStringLiteral("http://www.w3.org/XML/1998/namespace");
-    // The declaration wanted is "xmlns" or "xmlns:" + p.
-    const qsizetype want = p.isEmpty() ? 5 : 6 + p.size();
+    const QStringView p = prefixOf(m_name);
+    if (p == u"xml") return xmlNamespace();
     for (const Node* n = this; n; n = n->parentNode()) {
         if (n->m_type != NodeType::Element) continue;
-        for (const Attribute& a : n->m_attrs) {
-            if (a.name.size() != want || !a.name.startsWith(u"xmlns")) continue;
-            if (p.isEmpty() || (a.name.at(5) == QLatin1Char(':') && QStringView(a.name).sliced(6) == p))
+        for (const Attribute& a : n->m_attrs)
+            if (declaresPrefix(a.name, p))
                 return a.value;
-        }
     }
     return {};
 }

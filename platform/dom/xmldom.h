@@ -215,4 +215,10 @@ QByteArray encodeForSave(const QString& text, bool& ok, QString& error);
 // (falling back to Latin-1 when the bytes are not UTF-8).
 QString decodeText(const QByteArray& bytes);
 
+// Namespace rules shared by the node's own lookup and by callers that track scopes.
+QStringView prefixOf(const QString& qname);                       // "" when none
+bool declaresPrefix(const QString& attrName, QStringView prefix);  // prefix "" = default
+bool isNamespaceDeclaration(const QString& attrName);              // "xmlns" or "xmlns:..."
+QString xmlNamespace();                                            // what "xml" is bound to
+
 }  // namespace qv::dom
