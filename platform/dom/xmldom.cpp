@@ -1,5 +1,7 @@
 // Node tree, editing operations and serialisation.
 #include "platform/dom/xmldom.h"
+
+#include <atomic>
 #include "platform/dom/xmldom_p.h"
 
 #include <QFile>
@@ -495,9 +497,31 @@ bool Node::hasAttribute(const QString& name) const
     return false;
 }
 
+namespace {
+std::atomic<quint64> g_revisions{0};
+}
+
+void Document::touch() { m_revision = ++g_revisions; }
+
+void Node::touch() const
+{
+    const Node* top = this;
+    while (Node* up = top->parentNode())
+        top = up;
+    if (Document* d = top->owner())
+        d->touch();
+}
+
+void Node::setNodeValue(const QString& v)
+{
+    m_value = v;
+    touch();
+}
+
 void Node::setAttribute(const QString& name, const QString& value)
 {
     if (m_type != NodeType::Element || !isValidName(name)) return;
+    touch();
     for (Attribute& a : m_attrs) {
         if (a.name == name) {
             a.value = value;
@@ -512,14 +536,16 @@ void Node::removeAttribute(const QString& name)
 {
     if (m_type != NodeType::Element) return;
     for (auto it = m_attrs.begin(); it != m_attrs.end(); ++it) {
-        if (it->name == name) { m_attrs.erase(it); return; }
+        if (it->name == name) { m_attrs.erase(it); touch(); return; }
     }
 }
 
 void Node::setNodeName(const QString& name)
 {
-    if ((m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction) && isValidName(name))
+    if ((m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction) && isValidName(name)) {
         m_name = name;
+        touch();
+    }
 }
 
 Node* Node::child(int i) const
@@ -571,6 +597,7 @@ Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
         m_children.insert(m_children.begin() + i, std::move(n));
         renumberFrom(i);
     }
+    touch();
     return raw;
 }
 
@@ -581,6 +608,7 @@ std::unique_ptr<Node> Node::removeChild(Node* n)
     std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
     m_children.erase(m_children.begin() + i);
     renumberFrom(i);
+    touch();
     out->setParent(nullptr);
     out->m_index = -1;
     return out;
@@ -595,6 +623,7 @@ std::unique_ptr<Node> Node::replaceChild(std::unique_ptr<Node> n, Node* old)
     n->setParent(this);
     n->m_index = i;
     m_children[size_t(i)] = std::move(n);
+    touch();
     out->setParent(nullptr);
     out->m_index = -1;
     return out;
@@ -663,6 +692,7 @@ Document::~Document() { clear(); }
 
 void Document::clear()
 {
+    touch();
     m_top.clear();
     m_spaceDefaults.clear();
     if (m_arena) {
@@ -703,6 +733,7 @@ Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
         m_top.insert(m_top.begin() + i, std::move(n));
         for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
     }
+    touch();
     return raw;
 }
 
@@ -713,6 +744,7 @@ std::unique_ptr<Node> Document::removeChild(Node* n)
     std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
     m_top.erase(m_top.begin() + i);
     for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
+    touch();
     out->setOwner(nullptr);
     out->m_index = -1;
     return out;
@@ -729,6 +761,7 @@ std::unique_ptr<Node> Document::replaceChild(std::unique_ptr<Node> n, Node* old)
     n->setOwner(this);
     n->m_index = i;
     m_top[size_t(i)] = std::move(n);
+    touch();
     out->setOwner(nullptr);
     out->m_index = -1;
     return out;

@@ -68,7 +68,7 @@ public:
 
     // Text, CDATA, comment: the data; PI: the data after the target.
     QString nodeValue() const { return m_value; }
-    void setNodeValue(const QString& v) { m_value = v; }
+    void setNodeValue(const QString& v);
     // Concatenated text of the subtree (MSXML "text").
     QString text() const;
 
@@ -120,6 +120,8 @@ private:
     friend struct Writer;
     Node(NodeType t, QString name, QString value);
     void renumberFrom(int i);
+    // Moves the revision of the document this node belongs to, if any.
+    void touch() const;
     NodeType m_type;
     int m_index = -1;  // position in the parent's (or the document's) children
     QString m_name;    // shared between nodes of the same name
@@ -157,6 +159,10 @@ public:
 
     const ParseError& parseError() const { return m_error; }
 
+    // Moves on every change of the document's content (loads, clear, edits of any node
+    // it holds) and never otherwise; no two states of any document share a number.
+    quint64 revision() const { return m_revision; }
+
     // Top-level nodes: the XML declaration (a PI with target "xml"),
     // the document type, comments, PIs and the document element.
     int childCount() const { return int(m_top.size()); }
@@ -189,6 +195,8 @@ private:
     bool parseUtf8(const QByteArray& utf8, int offset, detail::Utf8Source source);
     bool loadOwned(QByteArray bytes);
     void fail(int code, const QString& reason, int line = 0, int linepos = 0, const QString& src = {});
+    void touch();
+    quint64 m_revision = 0;
     std::vector<std::unique_ptr<Node>> m_top;
     detail::NodeArena* m_arena = nullptr;  // nodes of the last load
     ParseError m_error;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -344,4 +346,49 @@ TEST(DomParse, ManyAttributesKeepTheirOrder)
         ASSERT_EQ(attrs[size_t(i)].value, QString::number(i)) << i;
     }
     EXPECT_EQ(d.xml(), tag + QStringLiteral("/>\r\n"));
+}
+
+TEST(DomRevision, MovesOnEveryChangeAndOnlyThen)
+{
+    using namespace qv::dom;
+    Document doc;
+    ASSERT_TRUE(doc.loadXML("<a k=\"1\"><b>t</b></a>"));
+    Node* a = doc.documentElement();
+    Node* b = a->child(0);
+    quint64 last = doc.revision();
+    auto moved = [&] {
+        const quint64 now = doc.revision();
+        const bool m = now != last;
+        last = now;
+        return m;
+    };
+    // Reading and writing out change nothing.
+    (void)doc.xml();
+    (void)a->startTag();
+    (void)a->attributes();
+    (void)b->text();
+    EXPECT_FALSE(moved());
+    const std::vector<std::pair<const char*, std::function<void()>>> edits{
+        {"text of a nested node", [&] { b->child(0)->setNodeValue("u"); }},
+        {"attribute set", [&] { a->setAttribute("j", "2"); }},
+        {"attribute removed", [&] { a->removeAttribute("k"); }},
+        {"rename", [&] { b->setNodeName("c"); }},
+        {"append", [&] { b->appendChild(doc.createElement("d")); }},
+        {"remove", [&] { (void)b->removeChild(b->lastChild()); }},
+        {"replace", [&] { (void)a->replaceChild(doc.createComment("x"), b); }},
+        {"top level", [&] { doc.appendChild(doc.createComment("y")); }},
+        {"load", [&] { doc.loadXML("<a/>"); }},
+        {"clear", [&] { doc.clear(); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        edit();
+        EXPECT_TRUE(moved()) << what;
+    }
+    // A detached node's edits belong to no document; nothing repeats across documents.
+    std::unique_ptr<Node> loose = doc.createElement("z");
+    loose->setAttribute("q", "1");
+    EXPECT_FALSE(moved());
+    Document other;
+    other.loadXML("<a/>");
+    EXPECT_NE(other.revision(), doc.revision());
 }
