@@ -59,6 +59,7 @@ bool readsAsNumber(const QString& t)
 void tidyopfrm::buildEditorPanel()
 {
     Frame1 = made(new QGroupBox("Edit"), "Frame1", this, 1920, 1920, 3975, 1815);
+    Frame1->setAutoFillBackground(true);  // it lies over the lists
     Label1 = made(new QLabel("Current:"), "Label1", Frame1, 240, 360, 735, 195);
     Label1->adjustSize();
     Command3 = made(new QPushButton("OK"), "Command3", Frame1, 2520, 840, 1215, 375);

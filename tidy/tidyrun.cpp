@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
+#include <csignal>
+#include <unistd.h>
 
 #include "core/mymod.h"
 #include "platform/editor/codemax.h"
@@ -30,7 +32,14 @@ TidyRun::~TidyRun()
 {
     delete m_convert;
     delete m_options;
-    stopRunner();
+    // A runner still at work finishes on its own, as it does when the program ends:
+    // its process object is let go rather than destroyed, which would kill it.
+    if (m_runner) {
+        m_runner->disconnect(this);
+        m_runner->setParent(nullptr);
+        if (m_runner->state() == QProcess::NotRunning)
+            delete m_runner;
+    }
 }
 
 QString TidyRun::workFile(const char* name) { return mymod::appFolder() + "/tdyex/" + QString::fromLatin1(name); }
@@ -62,6 +71,9 @@ void TidyRun::stopRunner()
         return;
     m_runner->disconnect(this);
     if (m_runner->state() != QProcess::NotRunning) {
+        // The runner leads a process group of its own: Tidy goes with it.
+        if (m_runner->processId() > 0)
+            ::kill(-pid_t(m_runner->processId()), SIGKILL);
         m_runner->kill();
         m_runner->waitForFinished(3000);
     }
@@ -112,6 +124,7 @@ bool TidyRun::clenupcod(const QString& text)
     m_runner->setStandardInputFile(QProcess::nullDevice());
     m_runner->setStandardOutputFile(QProcess::nullDevice());
     m_runner->setStandardErrorFile(QProcess::nullDevice());
+    m_runner->setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(m_runner, &QProcess::finished, this, &TidyRun::runnerEnded);
     connect(m_runner, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(Run, PollCountsUpThenCyclesAndTakesTheResult)
 {
-    tidytest::fakeRunner(scratch, "exec sleep 60");
+    tidytest::fakeRunner(scratch, "exec sleep 10");
     qvtest::writeFile(work("d.txt"), "");
     ASSERT_TRUE(run.clenupcod("<a/>"));
     EXPECT_EQ(qvtest::readFile(work("i.txt")), "<a/>\r\n") << "one CR LF more";
@@ -122,6 +122,7 @@ TEST_F(Run, NoRunStartsWhenTheWorkFilesCannotBeWritten)
     } cases[] = {{"i.txt", "The text could not be handed to Tidy"}, {"d.txt", "could not be removed"}};
     for (const Case& c : cases) {
         msgs.shown.clear();
+        QFile::remove(work(c.folder));
         ASSERT_TRUE(QDir().mkpath(work(c.folder) + "/inside"));
         EXPECT_FALSE(run.clenupcod("text"));
         ASSERT_EQ(msgs.shown.size(), 1u);
@@ -138,6 +139,7 @@ TEST_F(Run, ASecondRunReplacesThePendingOne)
 {
     // The first runner would answer late with its own result; it is stopped.
     tidytest::fakeRunner(scratch, "sleep 1; echo first > o.txt; : > d.txt");
+    // (its children go with it: they share its process group)
     run.clenupcod("one");
     QTest::qWait(100);
     tidytest::fakeRunner(scratch, "echo second > o.txt; : > d.txt");
@@ -156,4 +158,15 @@ TEST_F(Run, TheRunnerStartsInTheApplicationFolderWithoutArguments)
     run.clenupcod("x");
     EXPECT_EQ(finish(), "");
     EXPECT_EQ(qvtest::readFile(scratch.app() + "/where"), QFileInfo(scratch.app()).canonicalFilePath().toUtf8() + "\n0\n");
+}
+
+TEST_F(Run, EndingTheProgramLeavesARunnerAtWorkAlone)
+{
+    tidytest::fakeRunner(scratch, "sleep 1; echo done > ../late");
+    {
+        TidyRun other(host);
+        other.clenupcod("x");
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(tidytest::waitFor([this] { return QFileInfo::exists(scratch.app() + "/late"); }, 10000));
 }
