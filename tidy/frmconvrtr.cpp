@@ -226,26 +226,15 @@ void frmconvrtr::convertXmlXsl()
 {
     qv::dom::Document xml, xsl;
     const QString text = m_run.host().hostEditor()->text();
-    QString problem;
-    if (Option1->isChecked()) {
-        xml.loadXML(text);
-        const QString path = Text2[1]->text();
-        if (!mymod::FileExists(path)) {
-            tell("You need to select a valid XSL file!");
-            Command1_Click(1);
-            return;
-        }
-        xsl.load(path);
-    } else {
-        const QString path = Text2[0]->text();
-        if (!mymod::FileExists(path)) {
-            tell("You need to select a valid XML file!");
-            Command1_Click(0);
-            return;
-        }
-        xml.load(path);
-        xsl.loadXML(text);
+    // One side is the current text, the other a file that must exist.
+    const int side = Option1->isChecked() ? 1 : 0;
+    if (!mymod::FileExists(Text2[size_t(side)]->text())) {
+        tell(side == 1 ? "You need to select a valid XSL file!" : "You need to select a valid XML file!");
+        Command1_Click(side);
+        return;
     }
+    (side == 1 ? xml : xsl).loadXML(text);
+    (side == 1 ? xsl : xml).load(Text2[size_t(side)]->text());
     // The whole result document, as the stylesheet's output method writes it.
     QString result, error;
     if (!qv::dom::transform(xml, xsl, result, error)) {

@@ -20,11 +20,7 @@
 
 namespace {
 
-int px(const QWidget* w, double twips)
-{
-    const int dpi = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
-    return int(twips * dpi / 1440.0 + 0.5);
-}
+int px(const QWidget* w, double twips) { return tidyopfrm::px(w, twips); }
 
 template <typename W>
 W* made(W* w, const char* name, QWidget* parent, double left, double top, double width, double height)

@@ -29,12 +29,7 @@ constexpr int kValueRole = Qt::UserRole + 1;
 // A longer value is shown cut short in its list; the item keeps it whole.
 constexpr qsizetype kShownValue = 1000;
 
-// Pixels from twips at the widget's logical resolution.
-int px(const QWidget* w, double twips)
-{
-    const int dpi = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
-    return int(twips * dpi / 1440.0 + 0.5);
-}
+int px(const QWidget* w, double twips) { return tidyopfrm::px(w, twips); }
 
 void place(QWidget* w, double left, double top, double width, double height)
 {
@@ -114,6 +109,12 @@ tidyopfrm::tidyopfrm(QWidget* owner) : QDialog(owner)
     buildSearchPanel();
     connectControls();
     Form_Load();
+}
+
+int tidyopfrm::px(const QWidget* w, double twips)
+{
+    const int dpi = w && w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
+    return int(twips * dpi / 1440.0 + 0.5);
 }
 
 QString tidyopfrm::optionFile() { return mymod::appFolder() + QStringLiteral("/tdyex/default.tidy"); }
@@ -201,7 +202,7 @@ void tidyopfrm::Form_Load()
     QPalette pal = Text1->palette();
     pal.setColor(QPalette::Base, palette().color(QPalette::Window));
     Text1->setPalette(pal);
-    BaseWidth = int(width() * 1440.0 / (logicalDpiX() > 0 ? logicalDpiX() : 96) + 0.5);
+    BaseWidth = int(width() * 1440.0 / logicalDpiX() + 0.5);
 
     // The file's lines, whole; one that cannot be read leaves the built-in values.
     const QString path = optionFile();
@@ -217,7 +218,7 @@ void tidyopfrm::Form_Load()
         if (!why.isEmpty())
             qv::ui::msgBox(parentWidget(),
                            "The option file '" + path + "' could not be read:\r\n" + why +
-                               "\r\nThe options show their built-in values.",
+                               "\r\nThe options show their built-in values; OK would replace the file with them.",
                            qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
     }
 

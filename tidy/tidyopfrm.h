@@ -100,6 +100,9 @@ public:
     static QString valueOf(const QTreeWidgetItem* item);
     static void setValue(QTreeWidgetItem* item, const QString& value);
 
+    // Pixels from twips at the widget's logical resolution.
+    static int px(const QWidget* w, double twips);
+
     // "a, b" from "a b", "a,b", "p ,div" ...
     static QString normaliseTags(const QString& text);
     // A value as an option file can carry it: on one line, so that it cannot add options.
