@@ -130,6 +130,7 @@ mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
     m_core = std::make_unique<DocumentCore>(*this);
     m_tree = std::make_unique<XmlTree>(TreeView1, TreeView2, List1);
     m_editor = std::make_unique<XmlEditor>(CodeMax1, *this);
+    m_tidy = std::make_unique<TidyRun>(*this);
     buildMenus();
     connectMenus();
     buildToolbars();
@@ -239,6 +240,8 @@ void mainfrm::connectMenus()
     on(mnuSaveas, [doc] { doc->mnuSaveas_Click(); });
     on(mnuexit, [doc] { doc->mnuexit_Click(); });
     on(mnuchlxmler, [doc] { doc->mnuchlxmler_Click(); });
+    on(mnucleancod, [this] { m_tidy->mnucleancod_Click(); });
+    on(mnuCleaningOptions, [this] { m_tidy->mnuCleaningOptions_Click(); });
     on(mnunormalmod, [this] { mnunormalmod_Click(); });
     on(mnuxmlmode, [this] { mnuxmlmode_Click(); });
     on(mnupreview, [this] { mnupreview_Click(); });

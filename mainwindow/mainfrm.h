@@ -10,6 +10,7 @@
 
 #include "core/dochost.h"
 #include "editor/xmleditor.h"
+#include "tidy/tidyrun.h"
 
 class QAction;
 class QLabel;
@@ -34,7 +35,7 @@ namespace tree { class TreeControl; }
 // also when code sets the index; its tag holds the remembered edit view.
 class ViewTabs;
 
-class mainfrm : public QMainWindow, public DocumentHost, public EditorHost {
+class mainfrm : public QMainWindow, public DocumentHost, public EditorHost, public TidyHost {
     Q_OBJECT
 public:
     explicit mainfrm(QWidget* parent = nullptr);
@@ -43,6 +44,7 @@ public:
     DocumentCore& core() { return *m_core; }
     XmlTree& tree() { return *m_tree; }
     XmlEditor& editor() { return *m_editor; }
+    TidyRun& tidy() { return *m_tidy; }
 
     // --- controls -----------------------------------------------------------
     qv::KeyedToolBar* Toolbar1 = nullptr;   // main toolbar
@@ -130,6 +132,9 @@ public:
     void setStatusText(const QString& text) override;
     void closeWindow() override;
 
+    // --- what the Tidy run asks of the window ------------------------------------
+    QProgressBar* tidyProgressBar() override { return ProgressBar1; }
+
     // --- what the text commands ask of the window -------------------------------
     void setCommandEnabled(EditorCommand cmd, bool on) override;
     bool commandChecked(EditorCommand cmd) const override;
@@ -150,6 +155,7 @@ private:
     std::unique_ptr<DocumentCore> m_core;
     std::unique_ptr<XmlTree> m_tree;
     std::unique_ptr<XmlEditor> m_editor;
+    std::unique_ptr<TidyRun> m_tidy;
 };
 
 class ViewTabs : public QWidget {

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
+#include <array>
 
 #include "tests/support/testutil.h"
 
@@ -159,4 +161,64 @@ TEST(TidyRunner, OutputKindOfTheLaterFileReplacesTheEarlierOne)
     EXPECT_TRUE(r.outAfter.contains("<br>")) << r.outAfter.toStdString();
     EXPECT_FALSE(r.outAfter.contains("<br />"));
     EXPECT_FALSE(r.outAfter.contains("xmlns"));
+}
+
+namespace {
+// The text with its character references replaced (the named ones this test meets).
+QString resolveReferences(QString s)
+{
+    static const QRegularExpression ref(QStringLiteral("&(#x[0-9A-Fa-f]+|#[0-9]+|eacute|euro);"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = ref.globalMatch(s); it.hasNext();) {
+        const auto m = it.next();
+        out += s.mid(last, m.capturedStart() - last);
+        const QString r = m.captured(1);
+        if (r == "eacute")
+            out += QChar(0xE9);
+        else if (r == "euro")
+            out += QChar(0x20AC);
+        else
+            out += QString::fromUcs4(std::array<char32_t, 1>{char32_t(
+                                         r.startsWith("#x") ? r.mid(2).toUInt(nullptr, 16) : r.mid(1).toUInt())}
+                                         .data(),
+                                     1);
+        last = m.capturedEnd();
+    }
+    return out + s.mid(last);
+}
+}  // namespace
+
+TEST(TidyRunner, CharactersComeBackWhateverTheEncodingOptionsSay)
+{
+    const QString chars = QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD");
+    const char* settings[] = {
+        "",
+        "char-encoding: latin1\r\n",
+        "char-encoding: raw\r\n",
+        "char-encoding: mac\r\n",
+        "input-encoding: latin1\r\noutput-encoding: ascii\r\n",
+        "output-encoding: win1252\r\n",
+        "output-encoding: latin0\r\n",
+        "Output-Encoding: \"utf16\"\r\n",
+        "char-encoding: shiftjis\r\n",
+        "output-encoding: big5\r\noutput-bom: yes\r\n",
+        "char-encoding: iso2022\r\nnumeric-entities: yes\r\n",
+    };
+    for (const char* setting : settings) {
+        qvtest::Scratch s;
+        const QString tdyex = s.app() + "/tdyex";
+        qvtest::writeFile(tdyex + "/default.tidy", QByteArray("tidy-mark: no\r\n") + setting);
+        qvtest::writeFile(tdyex + "/default2.tidy", "input-xml: no\r\noutput-xhtml: yes\r\n");
+        qvtest::writeFile(tdyex + "/i.txt", "<title>t</title><p>" + chars.toUtf8() + "</p>\r\n");
+        const RunResult r = runRunner(s, s.app());
+        ASSERT_TRUE(r.marker) << setting;
+        QString out = QString::fromUtf8(r.outAfter);
+        if (out.startsWith(QChar(0xFEFF)))
+            out.remove(0, 1);
+        EXPECT_TRUE(resolveReferences(out).contains("<p>" + chars + "</p>"))
+            << setting << r.outAfter.toStdString();
+        EXPECT_EQ(out.toUtf8(), r.outAfter.startsWith("\xEF\xBB\xBF") ? r.outAfter.mid(3) : r.outAfter)
+            << "UTF-8: " << setting;
+    }
 }

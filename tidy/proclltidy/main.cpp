@@ -1,6 +1,7 @@
 // Tidy runner: converts tdyex/i.txt with tdyex/tidy.exe into tdyex/o.txt, using the
 // options of tdyex/default.tidy and then tdyex/default2.tidy, writes Tidy's report to
-// tdyex/f.txt and creates tdyex/d.txt once o.txt is complete.
+// tdyex/f.txt and creates tdyex/d.txt once o.txt is complete. i.txt is read as UTF-8 and
+// o.txt is UTF-8, whatever the option files say about encodings.
 //
 // tdyex is the folder of this program, wherever it is started from. d.txt is created
 // in every case, so whoever waits for it never waits forever; when Tidy cannot run,
@@ -23,6 +24,8 @@ namespace {
 const QList<QByteArray> kRedirecting = {"output-file", "error-file", "write-back"};
 // Options that choose the kind of output; the later file's choice replaces the earlier's.
 const QList<QByteArray> kOutputKinds = {"output-xml", "output-html", "output-xhtml"};
+// Options that choose encodings: i.txt is always UTF-8, and o.txt is always made UTF-8.
+const QList<QByteArray> kEncodings = {"char-encoding", "input-encoding", "output-encoding"};
 
 QList<QByteArray> readLines(const QString& path)
 {
@@ -75,6 +78,39 @@ bool setsAny(const QList<QByteArray>& lines, const QList<QByteArray>& names)
     return false;
 }
 
+// The value of a config line, lower case, without blanks or quotes around it.
+QByteArray optionValue(const QByteArray& line)
+{
+    qsizetype i = optionName(line).size();
+    while (i < line.size() && (line[i] == ':' || isBlank(line[i])))
+        ++i;
+    QByteArray v = line.mid(i).trimmed().toLower();
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2).trimmed();
+    return v;
+}
+
+// The encoding Tidy is told to write. It reads Unicode, so the user's choice decides only
+// which characters come back as character references: all above 127 for ascii and the
+// 8-bit code pages, those above 255 for latin1, none otherwise. Tidy 5.6 drops or
+// truncates characters that the code pages, raw and the Asian encodings cannot hold
+// (a CJK character in win1252 output vanishes), so those are never asked of it.
+QByteArray outputEncoding(const QList<QByteArray>& lines)
+{
+    static const QList<QByteArray> entityPages = {"ascii", "latin0", "ibm858", "mac", "win1252"};
+    QByteArray chosen = "utf8";
+    for (const QByteArray& l : lines) {
+        const QByteArray name = optionName(l);
+        if (name == "char-encoding")  // also sets the output, as Tidy does
+            chosen = entityPages.contains(optionValue(l)) ? QByteArray("ascii") : optionValue(l);
+        else if (name == "output-encoding")
+            chosen = optionValue(l);
+    }
+    if (entityPages.contains(chosen))
+        return "ascii";
+    return chosen == "latin1" ? "latin1" : "utf8";
+}
+
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
     return qv::files::writeFile(path, bytes);
@@ -90,7 +126,19 @@ bool appendTo(const QString& path, const QByteArray& bytes)
 }
 
 // Runs Tidy; gives the reason when it produced nothing usable.
-QByteArray runTidy(const QString& dir, const QString& outTemp, const QString& report)
+// Rewrites Tidy's Latin-1 result in UTF-8, in the same (private) file.
+bool latin1ToUtf8(QTemporaryFile& file)
+{
+    if (!file.open())
+        return false;
+    const QByteArray utf8 = QString::fromLatin1(file.readAll()).toUtf8();
+    const bool ok = file.error() == QFileDevice::NoError && file.resize(0) && file.seek(0) &&
+                    file.write(utf8) == utf8.size() && file.flush();
+    file.close();
+    return ok;
+}
+
+QByteArray runTidy(const QString& dir, QTemporaryFile& outTemp, const QString& report)
 {
     const QString input = dir + "/i.txt";
     const QString tidy = dir + "/tidy.exe";
@@ -103,10 +151,13 @@ QByteArray runTidy(const QString& dir, const QString& outTemp, const QString& re
         return "HTML Tidy " + QFile::encodeName(tidy) + " is not a program.\n";
 
     // One config: default.tidy, then default2.tidy, whose lines win.
-    const QList<QByteArray> second = without(readLines(dir + "/default2.tidy"), kRedirecting);
+    QList<QByteArray> second = without(readLines(dir + "/default2.tidy"), kRedirecting);
     QList<QByteArray> first = without(readLines(dir + "/default.tidy"), kRedirecting);
     if (setsAny(second, kOutputKinds))
         first = without(first, kOutputKinds);
+    const QByteArray encoding = outputEncoding(first + second);
+    first = without(first, kEncodings);
+    second = without(second, kEncodings);
     QTemporaryFile config(dir + "/options-XXXXXX.tidy");
     if (!config.open())
         return "The option file could not be written in " + QFile::encodeName(dir) + ": " +
@@ -118,9 +169,9 @@ QByteArray runTidy(const QString& dir, const QString& outTemp, const QString& re
 
     QProcess p;
     p.setProgram(tidy);
-    // Result and report are given after the config, so they win over anything in it.
-    p.setArguments({"-config", config.fileName(), "-o", outTemp, "-f", report, "--write-back", "no",
-                    input});
+    // Result, report and encodings are given after the config, so they win over it.
+    p.setArguments({"-config", config.fileName(), "-o", outTemp.fileName(), "-f", report, "--write-back", "no",
+                    "--input-encoding", "utf8", "--output-encoding", QString::fromLatin1(encoding), input});
     p.setWorkingDirectory(dir);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -136,6 +187,8 @@ QByteArray runTidy(const QString& dir, const QString& outTemp, const QString& re
     // 0: clean, 1: warnings, 2: errors; the output file holds whatever Tidy wrote.
     if (p.exitCode() > 2)
         appendTo(report, "HTML Tidy ended with exit code " + QByteArray::number(p.exitCode()) + ".\n");
+    if (encoding == "latin1" && !latin1ToUtf8(outTemp))
+        return "The result could not be converted to UTF-8: " + outTemp.errorString().toUtf8() + "\n";
     return {};
 }
 
@@ -158,7 +211,7 @@ int main(int argc, char** argv)
                   outTemp.errorString().toUtf8() + "\n";
     } else {
         outTemp.close();
-        failure = runTidy(dir, outTemp.fileName(), report);
+        failure = runTidy(dir, outTemp, report);
         if (!failure.isEmpty())
             outTemp.resize(0);  // no partial result
     }
