@@ -173,7 +173,7 @@ void frmconvrtr::Command1_Click(int index)
     const qv::ui::FileDialogRequest req{false, "Open",
                                         index == 0 ? "XML Documents (*.xml)|*.xml|All files (*.*)|*.*"
                                                    : "XSLT Stylesheets (*.xsl;*.xslt)|*.xsl;*.xslt|All files (*.*)|*.*",
-                                        QString()};
+                                        QString(), QString()};
     // A name of a file that does not exist brings the dialog back.
     for (;;) {
         const QString path = qv::ui::fileDialog(this, req);

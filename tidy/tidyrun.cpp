@@ -175,7 +175,10 @@ void TidyRun::Timer1_Timer()
         sci->beginUndoAction();
         editor->executeCmd(137);
         editor->executeCmd(195);
-        replaced = editor->insertFile(output, {0, 0});
+        // The runner always writes UTF-8, whatever the result's own declaration says.
+        editor->setCaretPos(0, 0);
+        editor->setSelText(QString::fromUtf8(result));
+        replaced = true;
         sci->endUndoAction();
         if (!replaced && hadText)
             editor->undo();
