@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ class QWidget;
 
 class DocumentCore;
 class XmlTree;
+class frmprview;
 
 namespace qv {
 class KeyedToolBar;
@@ -108,6 +110,8 @@ public:
     void mnuSearch_Click();
     void mnuabout_Click();
     void mnuAssignedfilePre_Click();
+    // The Assigned file Preview window while it is open, else nullptr.
+    frmprview* prview() const;
     // A menu item and its toolbar button, enabled together.
     static void enableTogether(QAction* item, qv::KeyedToolBar* bar, const QString& key, bool on);
 
@@ -126,7 +130,10 @@ public:
     void setBrowserSilent() override;
     void setSaveEnabled(bool on) override;
     void setTreePasteEnabled(bool on) override;
+    void loadEditorSettings() override;
+    void LoadMacros() override;
     void resetTreeKeys() override;
+    void closeAssignedPreview() override;
     void setStatusText(const QString& text) override;
     void closeWindow() override;
 
@@ -149,6 +156,8 @@ private:
     std::unique_ptr<DocumentCore> m_core;
     std::unique_ptr<XmlTree> m_tree;
     std::unique_ptr<XmlEditor> m_editor;
+    QPointer<frmprview> m_prview;
+    void setAssignedMark(bool on);
 };
 
 class ViewTabs : public QWidget {
