@@ -302,7 +302,8 @@ void frmprview::Command1_Click()
             return;
         if (!mymod::FileExists(name))
             continue;
-        if (!CodeMax1->openFile(name)) {
+        // Only a regular file: a pipe or a device would never end (or never start).
+        if (!QFileInfo(name).isFile() || !CodeMax1->openFile(name)) {
             qv::ui::msgBox(this, "'" + name + "' could not be opened.", qv::ui::Buttons::OK,
                            qv::ui::Icon::Exclamation, mymod::kAppTitle);
             return;

@@ -143,6 +143,7 @@ mainfrm::~mainfrm()
 {
     // The preview window has no owner; it goes with the document it shows.
     closeAssignedPreview();
+    delete m_closedPrview.data();
     delete m_prview.data();
 }
 
@@ -543,10 +544,19 @@ void mainfrm::mnuAssignedfilePre_Click()
         m_prview->close();
         return;
     }
+    // A window closed since is deleted once control returns to the event loop; not later
+    // than now, since its browser must not outlive us.
+    delete m_closedPrview.data();
     setAssignedMark(true);
-    m_prview = new frmprview(*m_core);
-    connect(m_prview, &frmprview::unloaded, this, [this] { setAssignedMark(false); });
-    m_prview->show();
+    frmprview* window = new frmprview(*m_core);
+    m_prview = window;
+    connect(window, &frmprview::unloaded, this, [this, window] {
+        m_closedPrview = window;
+        if (m_prview == window)
+            m_prview = nullptr;
+        setAssignedMark(false);
+    });
+    window->show();
 }
 
 frmprview* mainfrm::prview() const { return m_prview.data(); }

@@ -156,7 +156,8 @@ private:
     std::unique_ptr<DocumentCore> m_core;
     std::unique_ptr<XmlTree> m_tree;
     std::unique_ptr<XmlEditor> m_editor;
-    QPointer<frmprview> m_prview;
+    QPointer<frmprview> m_prview;        // the Assigned file Preview while it is open
+    QPointer<frmprview> m_closedPrview;  // one closed, until it is deleted
     void setAssignedMark(bool on);
 };
 
