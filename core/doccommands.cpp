@@ -84,6 +84,7 @@ void DocumentCore::kiltmpfyl()
     const QString copy = previewCopyPath();
     if (mymod::FileExists(copy))
         QFile::remove(copy);
+    m_host.closeAssignedPreview();
 }
 
 void DocumentCore::mnuNew_Click()

@@ -31,8 +31,13 @@ public:
     virtual void setBrowserSilent() = 0;
     virtual void setSaveEnabled(bool on) = 0;
     virtual void setTreePasteEnabled(bool on) = 0;
+    virtual void loadEditorSettings() = 0;  // the stored settings, onto the text view's editor
+    virtual void LoadMacros() = 0;          // the saved macro files, into the macro slots
     virtual void resetTreeKeys() = 0;
     virtual void shwmens() = 0;
+
+    // Closes the Assigned file Preview window when it is open (its copy goes with it).
+    virtual void closeAssignedPreview() = 0;
 
     // The status bar's first panel.
     virtual void setStatusText(const QString& text) = 0;

@@ -18,6 +18,8 @@ void DocumentCore::prelodr(const QString& commandLine)
     m_host.setBrowserSilent();
     m_host.setSaveEnabled(false);
     m_host.setTreePasteEnabled(false);
+    m_host.loadEditorSettings();
+    m_host.LoadMacros();
     m_host.resetTreeKeys();
     m_host.shwmens();
     mymod::curpath = commandLine;

@@ -17,7 +17,7 @@ enum class EditorCommand { Undo, Redo, Cut, Copy, Paste, Delete, NextLine, PrevL
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
-    // Owner of Count All's message box.
+    // Owner of the message boxes of Count All and Save Macro's.
     virtual QWidget* hostWindow() = 0;
     virtual void setCommandEnabled(EditorCommand cmd, bool on) = 0;
     virtual bool commandChecked(EditorCommand cmd) const = 0;
@@ -39,6 +39,17 @@ public:
     void createmac_Click();
     void mac_Click(int index);
     void mnuRepeatCount_Click();
+
+    // The macro files: one per slot, macros/<slot>.dem beside the program, holding the
+    // slot's bytes alone. Save Macro's writes every slot that holds a macro and reports
+    // what it could not write; the start-up loads every file back.
+    void savmac_Click();
+    static QString macroFolder();  // with a trailing separator
+    static bool SaveMacroFile(const QString& path, int slot, QString* error = nullptr);
+    static void LoadMacros();
+    // False when the file was not installed: unreadable, too large, or not a macro the
+    // editor can play safely.
+    static bool LoadMacroFile(const QString& path, int slot);
 
     void UndoRedoState();
     void EditCmdState();

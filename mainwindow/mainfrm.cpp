@@ -15,8 +15,10 @@
 #include "core/document.h"
 #include "core/icons.h"
 #include "core/mymod.h"
+#include "editor/settingsstore.h"
 #include "tree/xmltree.h"
 #include "mainwindow/frmabout.h"
+#include "mainwindow/frmprview.h"
 #include "mainwindow/toolbar.h"
 #include "mainwindow/twips.h"
 #include "platform/dom/xmldom.h"
@@ -140,7 +142,13 @@ mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-mainfrm::~mainfrm() = default;
+mainfrm::~mainfrm()
+{
+    // The preview window has no owner; it goes with the document it shows.
+    closeAssignedPreview();
+    delete m_closedPrview.data();
+    delete m_prview.data();
+}
 
 void mainfrm::buildMenus()
 {
@@ -251,6 +259,7 @@ void mainfrm::connectMenus()
     on(mnuSearch, [this] { mnuSearch_Click(); });
     on(mnuabout, [this] { mnuabout_Click(); });
     on(createmac, [ed] { ed->createmac_Click(); });
+    on(savmac, [ed] { ed->savmac_Click(); });
     on(mnuRepeatCount, [ed] { ed->mnuRepeatCount_Click(); });
     for (int k = 1; k <= 10; ++k)
         on(mac[size_t(k)], [ed, k] { ed->mac_Click(k); });
@@ -374,6 +383,8 @@ void mainfrm::connectEditor()
     connect(tBar, &qv::KeyedToolBar::buttonClick, this, [ed](const QString& key) { ed->tBar_ButtonClick(key); });
     connect(CodeMax1, &qv::editor::CodeMax::selChange, this, [ed] { ed->CodeMax1_SelChange(); });
     connect(CodeMax1, &qv::editor::CodeMax::undoStateChange, this, [ed] { ed->UndoRedoState(); });
+    // Only the user's changes are stored; the preview window's editor never is.
+    connect(CodeMax1, &qv::editor::CodeMax::propsChange, this, [this] { mymod::SaveEditorSettings(CodeMax1); });
     connect(CodeMax1, &qv::editor::CodeMax::highlightCleared, this,
             [this] { CodeMax1->setHighlightedLine(-1); });
     connect(CodeMax1, &qv::editor::CodeMax::mouseDown, this, [this](int button, int, int x, int y) {
@@ -533,10 +544,40 @@ void mainfrm::mnuabout_Click()
 
 void mainfrm::mnuAssignedfilePre_Click()
 {
-    // The assigned-file preview window is not part of this build: nothing shows as open.
-    mnuAssignedfilePre->setChecked(false);
+    // The check mark shows whether the window is open (a click has already flipped it).
+    if (m_prview) {
+        setAssignedMark(false);
+        m_prview->close();
+        return;
+    }
+    // A window closed since is deleted once control returns to the event loop; not later
+    // than now, since its browser must not outlive us.
+    delete m_closedPrview.data();
+    setAssignedMark(true);
+    frmprview* window = new frmprview(*m_core);
+    m_prview = window;
+    connect(window, &frmprview::unloaded, this, [this, window] {
+        m_closedPrview = window;
+        if (m_prview == window)
+            m_prview = nullptr;
+        setAssignedMark(false);
+    });
+    window->show();
+}
+
+frmprview* mainfrm::prview() const { return m_prview.data(); }
+
+void mainfrm::setAssignedMark(bool on)
+{
+    mnuAssignedfilePre->setChecked(on);
     if (QAction* b = Toolbar1->button("asign"))
-        b->setChecked(false);
+        b->setChecked(on);
+}
+
+void mainfrm::closeAssignedPreview()
+{
+    if (m_prview)
+        m_prview->close();
 }
 
 int mainfrm::tabIndex() const { return SSTab1->currentIndex(); }
@@ -549,6 +590,8 @@ void mainfrm::rebuildTree() { m_tree->rebuildTree(); }
 void mainfrm::setBrowserSilent() { WebBrowser1->setSilent(true); }
 void mainfrm::setSaveEnabled(bool on) { enableTogether(mnuSave, Toolbar1, "Save1", on); }
 void mainfrm::setTreePasteEnabled(bool on) { mnupastetag->setEnabled(on); }
+void mainfrm::loadEditorSettings() { mymod::LoadEditorSettings(CodeMax1); }
+void mainfrm::LoadMacros() { XmlEditor::LoadMacros(); }
 void mainfrm::resetTreeKeys() { m_tree->keycount = 1; }
 void mainfrm::setStatusText(const QString& text) { StatusPanel1->setText(text); }
 void mainfrm::closeWindow() { close(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@ class QWidget;
 
 class DocumentCore;
 class XmlTree;
+class frmprview;
 
 namespace qv {
 class KeyedToolBar;
@@ -110,6 +112,8 @@ public:
     void mnuSearch_Click();
     void mnuabout_Click();
     void mnuAssignedfilePre_Click();
+    // The Assigned file Preview window while it is open, else nullptr.
+    frmprview* prview() const;
     // A menu item and its toolbar button, enabled together.
     static void enableTogether(QAction* item, qv::KeyedToolBar* bar, const QString& key, bool on);
 
@@ -128,7 +132,10 @@ public:
     void setBrowserSilent() override;
     void setSaveEnabled(bool on) override;
     void setTreePasteEnabled(bool on) override;
+    void loadEditorSettings() override;
+    void LoadMacros() override;
     void resetTreeKeys() override;
+    void closeAssignedPreview() override;
     void setStatusText(const QString& text) override;
     void closeWindow() override;
 
@@ -156,6 +163,9 @@ private:
     std::unique_ptr<XmlTree> m_tree;
     std::unique_ptr<XmlEditor> m_editor;
     std::unique_ptr<TidyRun> m_tidy;
+    QPointer<frmprview> m_prview;        // the Assigned file Preview while it is open
+    QPointer<frmprview> m_closedPrview;  // one closed, until it is deleted
+    void setAssignedMark(bool on);
 };
 
 class ViewTabs : public QWidget {
