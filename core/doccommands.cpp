@@ -8,16 +8,13 @@
 #include "platform/ui/ui.h"
 
 namespace {
-const QString kFilter = QStringLiteral(
-    "XML Documents (*.xml)|*.xml|XML Schema Files (*.xsd)|*.xsd|XSLT Stylesheets "
-    "(*.xsl;*.xslt;*.fo)|*.xsl;*.xslt;*.fo|HTML Files (*.htm;*.html)|*.htm;*.html|All files (*.*)|*.*");
 
 QString askFile(QWidget* owner, bool save, const QString& title, const QString& folder)
 {
     qv::ui::FileDialogRequest req;
     req.save = save;
     req.title = title;
-    req.filter = kFilter;
+    req.filter = mymod::kDocumentFilter;
     req.fileName = QString();
     req.folder = folder;
     return qv::ui::fileDialog(owner, req);

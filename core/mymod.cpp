@@ -22,6 +22,10 @@ qint64 bufpos = 0;
 const QString kTemplate = QStringLiteral("<?xml version=\"1.0\"?>\r\n<Element/>");
 const QString kAppTitle = QStringLiteral("Quorvel XML Editor");
 
+const QString kDocumentFilter = QStringLiteral(
+    "XML Documents (*.xml)|*.xml|XML Schema Files (*.xsd)|*.xsd|XSLT Stylesheets "
+    "(*.xsl;*.xslt;*.fo)|*.xsl;*.xslt;*.fo|HTML Files (*.htm;*.html)|*.htm;*.html|All files (*.*)|*.*");
+
 void (*exitProgram)(int) = [](int code) { QCoreApplication::exit(code); };
 
 namespace {

@@ -26,6 +26,9 @@ extern const QString kTemplate;
 // Title of every message box but Count All's.
 extern const QString kAppTitle;
 
+// The filter of the dialogs that choose a document.
+extern const QString kDocumentFilter;
+
 // Ends the program with a code; tests replace it to observe the end.
 extern void (*exitProgram)(int code);
 

@@ -25,9 +25,6 @@
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral(
-    "XML Documents (*.xml)|*.xml|XML Schema Files (*.xsd)|*.xsd|XSLT Stylesheets "
-    "(*.xsl;*.xslt;*.fo)|*.xsl;*.xslt;*.fo|HTML Files (*.htm;*.html)|*.htm;*.html|All files (*.*)|*.*");
 
 // Places that the layout does not change, in twips.
 constexpr int kPictureLeft = 60;
@@ -295,7 +292,7 @@ void frmprview::Command1_Click()
         qv::ui::FileDialogRequest req;
         req.save = false;
         req.title = "Open";
-        req.filter = kOpenFilter;
+        req.filter = mymod::kDocumentFilter;
         req.fileName = QString();
         const QString name = qv::ui::fileDialog(this, req);
         if (name.isEmpty())
