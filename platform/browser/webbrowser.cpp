@@ -133,6 +133,13 @@ QUrl mediaFileUrl(const QUrl& url)
     return QUrl::fromLocalFile(path);
 }
 
+// Paths a page asked for as its stylesheet (both sides run on the thread of the views).
+QSet<QString>& askedAsStylesheet()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
 // Decides each request of a shown page. A page loads what it shows: its documents
 // (each on a host of its own), stylesheets and XSLT, scripts, images, fonts and media.
 // Nothing that hands a file's bytes to a script (XMLHttpRequest, fetch, an XSLT
@@ -159,6 +166,10 @@ public:
                 info.redirect(file);
             return;
         case Info::ResourceTypeStylesheet:
+            // A stylesheet may be a preview copy ("style.css0"): the reply says what it is.
+            if (url.scheme() == QLatin1String(kScheme))
+                askedAsStylesheet().insert(url.path(QUrl::FullyDecoded));
+            return;
         case Info::ResourceTypeScript:
         case Info::ResourceTypeFontResource:
         case Info::ResourceTypeFavicon:
@@ -233,7 +244,11 @@ public:
             return;
         }
         connect(job, &QObject::destroyed, file, &QObject::deleteLater);
-        job->reply(contentType(path, file->peek(512)), file);
+        QByteArray type = contentType(path, file->peek(512));
+        // Text that is no markup, asked for as a stylesheet, is the page's CSS.
+        if (askedAsStylesheet().remove(path) && type == "text/plain")
+            type = "text/css";
+        job->reply(type, file);
     }
 };
 

@@ -205,6 +205,25 @@ TEST(WebBrowser, LargePreviewCopyInAnAwkwardFolderIsTransformed)
     EXPECT_EQ(QUrl(b.locationURL()).toLocalFile(), big);
 }
 
+TEST(WebBrowser, AStylesheetWithoutACssNameStillStyles)
+{
+    // The document used as the stylesheet of another file is shown through its preview copy.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    put(dir.filePath("page.xml"),
+        "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"style.css0\"?><r><p>styled</p></r>");
+    put(dir.filePath("style.css0"), "p { color: rgb(255, 0, 0); display: block; }");
+    WebBrowser b;
+    b.resize(640, 480);
+    b.setSilent(true);
+    ASSERT_TRUE(load(b, dir.filePath("page.xml")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return js(b, "getComputedStyle(document.querySelector('p')).color") == "rgb(255, 0, 0)"; }, 20000));
+    // The same file shown as a page is still plain text.
+    ASSERT_TRUE(load(b, dir.filePath("style.css0")));
+    EXPECT_EQ(js(b, "document.contentType"), "text/plain");
+}
+
 TEST(WebBrowser, ContentTypeFromSuffixOrBytes)
 {
     QTemporaryDir dir;
