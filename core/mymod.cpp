@@ -162,10 +162,11 @@ bool WriteDocumentFile(const QString& fileName, const QString& text, QString* er
 QStringList LoadListFile(const QString& fileName)
 {
     QStringList items;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file: a pipe or a device would block or never end.
+    QByteArray bytes;
+    if (!qv::files::readFile(fileName, &bytes))
         return items;
-    const QString all = QString::fromUtf8(f.readAll());
+    const QString all = QString::fromUtf8(bytes);
     // CR LF, a lone CR and a lone LF all end a line.
     qsizetype start = 0;
     const qsizetype n = all.size();

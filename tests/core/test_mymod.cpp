@@ -1,6 +1,8 @@
 // The shared file and text helpers, and the repaint lock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +117,10 @@ TEST(LoadListFile, NonEmptyLinesWhole)
     list.addItem("old");
     LoadListFile(s.path("missing"), &list);
     EXPECT_EQ(list.count(), 0) << "an unreadable file leaves the list empty";
+
+    // A pipe gives nothing, at once.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(s.path("pipe")).constData(), 0600), 0);
+    EXPECT_EQ(LoadListFile(s.path("pipe")), QStringList());
 }
 
 TEST(AppendText, GrowsInSteps)
