@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
       qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-webengine-dev
       libxml2-dev libxslt1-dev libxml2-utils tidy xvfb xauth
-      fonts-liberation2 fonts-dejavu breeze-icon-theme)
+      fonts-liberation2 fonts-dejavu breeze-icon-theme libqt6svg6)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -402,3 +402,16 @@ TEST_F(Frame, RefreshWritesAMissingPreviewCopy)
     w.Toolbar3_ButtonClick("refreash");
     EXPECT_EQ(qvtest::readFile(w.core().previewCopyPath()), qvtest::readFile(copy));
 }
+
+TEST_F(Frame, EveryButtonHasAPictureSharpAtTwiceTheSize)
+{
+    for (qv::KeyedToolBar* bar : {w.Toolbar1, w.Toolbar2, w.Toolbar3, w.Toolbar5, w.tBar})
+        for (int i = 1; i <= bar->places(); ++i) {
+            QAction* a = bar->place(i);
+            if (a->isSeparator())
+                continue;
+            const QIcon icon = a->icon();
+            ASSERT_FALSE(icon.isNull()) << a->objectName().toStdString();
+            EXPECT_GE(icon.pixmap(QSize(32, 32)).width(), 32) << a->objectName().toStdString() << ": not scaled up";
+        }
+}
