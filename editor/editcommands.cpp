@@ -208,7 +208,13 @@ void XmlEditor::CountAll()
 {
     const QString t = CodeMax1->text();
     const qint64 words = t.isEmpty() ? 0 : t.count(QChar(' ')) + 1;
-    const qint64 chars = t.size();
+    // Characters, not UTF-16 units: a character outside the first plane is one.
+    qint64 chars = t.size();
+    for (qsizetype i = 0; i + 1 < t.size(); ++i)
+        if (t[i].isHighSurrogate() && t[i + 1].isLowSurrogate()) {
+            --chars;
+            ++i;
+        }
     const int lineCount = CodeMax1->lineCount();
     qv::ui::msgBox(m_host.hostWindow(),
                    "Words: " + QString::number(words) + "\n" + "Characters:" + QString::number(chars) + "\n" +

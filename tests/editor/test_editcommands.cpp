@@ -147,6 +147,7 @@ TEST_F(EditCmds, CountAll)
         {"ab  cd", "Words: 3\nCharacters:6\nLines: 1"},
         {"abc\r\ndef", "Words: 1\nCharacters:8\nLines: 2"},
         {"", "Words: 0\nCharacters:0\nLines: 1"},
+        {QString::fromUtf8("a \xF0\x9F\x98\x80"), "Words: 2\nCharacters:3\nLines: 1"},
     };
     for (const auto& c : cases) {
         ed.setText(c.text);
