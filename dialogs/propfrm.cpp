@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
 
 #include "core/mymod.h"
 #include "dialogs/attpropfrm.h"
@@ -160,8 +161,11 @@ void Propfrm::buildControls()
     frametext = frame("frametext", "Text...", 3615);
     textbx = editor(frametext, "textbx", 240, 360, 6735, 3015);
 
-    QWidget* order[] = {CancelButton, OKButton, cmdsynbols, Combo1,    cdatbox, textbx,   elname,     cmdadd, cmdmodify,
-                        cmdremove,    cmdconvert, ListView1, cmdatup, cmdatdown, txtprocall, txtdata, comentbox};
+    // An editor box takes the focus through its editor, which therefore stands in the order.
+    QWidget* order[] = {CancelButton,           OKButton,   cmdsynbols, Combo1,    cdatbox->scintilla(),
+                        textbx->scintilla(),    elname,     cmdadd,     cmdmodify, cmdremove,
+                        cmdconvert,             ListView1,  cmdatup,    cmdatdown, txtprocall,
+                        txtdata->scintilla(),   comentbox->scintilla()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -143,6 +143,16 @@ public:
     ~ModalScript() { qv::dialogs::setModalHandler({}); }
 };
 
+// The names of the widgets Tab reaches from first on, first included, n in all.
+inline QStringList tabOrder(QWidget* first, int n)
+{
+    QStringList out;
+    for (QWidget* w = first; w && out.size() < n; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            out << w->objectName();
+    return out;
+}
+
 // The picker's part in a script: it collects text and inserts it.
 inline ModalScript::Step pickSymbols(const QString& text)
 {

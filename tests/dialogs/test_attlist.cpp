@@ -269,16 +269,7 @@ TEST_F(AttList, AttributeDialogLayout)
     EXPECT_GE(a.Check1->y(), a.height()) << "the mode box lies out of sight";
     EXPECT_FALSE(a.cmdOK->isDefault() || a.cmdOK->autoDefault() || a.cmdcancel->autoDefault());
     // Tab order: Cancel, OK, name, value, Symbols.
-    auto next = [](QWidget* w) {
-        do
-            w = w->nextInFocusChain();
-        while (!(w->focusPolicy() & Qt::TabFocus));
-        return w;
-    };
-    EXPECT_EQ(next(a.cmdcancel), a.cmdOK);
-    EXPECT_EQ(next(a.cmdOK), a.txtname);
-    EXPECT_EQ(next(a.txtname), a.txtvalue);
-    EXPECT_EQ(next(a.txtvalue), a.cmdsynbols);
+    EXPECT_EQ(dlgtest::tabOrder(a.cmdcancel, 5), (QStringList{"cmdcancel", "cmdOK", "txtname", "txtvalue", "cmdsynbols"}));
 }
 
 }  // namespace

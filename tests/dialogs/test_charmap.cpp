@@ -115,6 +115,8 @@ TEST_F(CharMap, OpensWithNothingSelectedAndSizedCells)
     EXPECT_EQ(map->picLarge->size(), QSize(3 * (map->CellW + 1), 3 * (map->CellH + 1)));
     EXPECT_EQ(map->picShadow->size(), map->picLarge->size());
     EXPECT_FALSE(map->cmdInsert->isDefault());
+    EXPECT_EQ(dlgtest::tabOrder(map->cmdcancel, 5),
+              (QStringList{"cmdcancel", "cmdInsert", "cboFont", "txtChars", "picCharacterMap"}));
     const bool verdana = QFontDatabase::families().contains("Verdana", Qt::CaseInsensitive);
     EXPECT_EQ(map->cboFont->currentIndex() >= 0, verdana);
     // Insert with an empty box writes nothing and closes.

@@ -106,6 +106,29 @@ TEST_F(PropfrmTest, OpensPerKindWithFrameCaptionAndContents)
     EXPECT_EQ(open(5, r->child(4))->textbx->text(), "tx");
 }
 
+TEST_F(PropfrmTest, TabOrderAndTheEditorBoxes)
+{
+    Propfrm dlg(nullptr, host);
+    const QStringList want{"CancelButton", "OKButton", "cmdsynbols", "Combo1",    "cdatbox",   "textbx",
+                           "elname",       "cmdadd",   "cmdmodify",  "cmdremove", "cmdconvert", "ListView1",
+                           "cmdatup",      "cmdatdown", "txtprocall", "txtdata",  "comentbox"};
+    // The chain as Tab walks it; an editor box takes the focus through its own editor.
+    QStringList got;
+    QWidget* w = dlg.CancelButton;
+    do {
+        QWidget* named = qobject_cast<qv::editor::CodeMax*>(w->parentWidget()) ? w->parentWidget() : w;
+        if (want.contains(named->objectName()) && !got.contains(named->objectName()))
+            got << named->objectName();
+        w = w->nextInFocusChain();
+    } while (w != dlg.CancelButton);
+    EXPECT_EQ(got, want);
+    for (qv::editor::CodeMax* box : {dlg.txtdata, dlg.comentbox, dlg.cdatbox, dlg.textbx})
+        EXPECT_EQ(box->fontName(), "Courier New");
+    EXPECT_FALSE(dlg.OKButton->isDefault() || dlg.OKButton->autoDefault() || dlg.CancelButton->autoDefault());
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
 TEST_F(PropfrmTest, ElementOkWithoutChangesKeepsDocumentAndMapping)
 {
     // A nested element and the document element, each rebuilt by an OK with no change.

@@ -240,6 +240,7 @@ TEST_F(QuickTags, TheListDependsOnTheViewAtOpening)
     qiktagfrm* w = open(0);
     EXPECT_EQ(w->windowTitle(), "Quick Tags");
     EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(dlgtest::tabOrder(w->CancelButton, 3), (QStringList{"CancelButton", "OKButton", "List1"}));
     ASSERT_EQ(w->List1->count(), 236);
     EXPECT_EQ(w->List1->item(0)->text(), "<a></a>");
     EXPECT_EQ(w->List1->item(235)->text(), "<xsl:with-param name=\"\"></xsl:with-param>");
