@@ -17,6 +17,7 @@
 #include "core/mymod.h"
 #include "editor/settingsstore.h"
 #include "tree/xmltree.h"
+#include "dialogs/qiktagfrm.h"
 #include "mainwindow/frmabout.h"
 #include "mainwindow/frmprview.h"
 #include "mainwindow/toolbar.h"
@@ -26,6 +27,32 @@
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
 #include "platform/ui/ui.h"
+
+namespace {
+
+// Quick Tags' view of the window: the tree, the text editor and the view shown.
+class QuickTagsOnFrame : public QuickTagHost {
+public:
+    explicit QuickTagsOnFrame(mainfrm& w) : m_w(w) {}
+    std::unique_ptr<qv::dom::Node> elemeditor(const QString& name) override
+    {
+        auto e = mymod::xmldoc().createElement(name);
+        if (!e)
+            qv::ui::msgBox(&m_w, qv::dom::nameError(name), qv::ui::Buttons::OK, qv::ui::Icon::Exclamation,
+                           mymod::kAppTitle);
+        return e;
+    }
+    QString nametree(const QString& markup) override { return XmlTree::nametree(markup); }
+    int tabIndex() const override { return m_w.tabIndex(); }
+    qv::tree::TreeControl* treeView() override { return m_w.TreeView1; }
+    qv::dom::Node* GetNodepar(qv::tree::TreeNode* node) override { return m_w.tree().GetNodepar(node); }
+    QString trekey() override { return m_w.tree().trekey(); }
+    qv::editor::CodeMax* textEditor() override { return m_w.CodeMax1; }
+private:
+    mainfrm& m_w;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 ViewTabs::ViewTabs(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidget(this))
@@ -258,6 +285,12 @@ void mainfrm::connectMenus()
     on(mnuindex, [this] { mnuindex_Click(); });
     on(mnuSearch, [this] { mnuSearch_Click(); });
     on(mnuabout, [this] { mnuabout_Click(); });
+    on(mnuQuicktag, [this] { qiktagfrm::mnuQuicktag_Click(this, std::make_unique<QuickTagsOnFrame>(*this)); });
+    // Entering the preview closes Quick Tags.
+    connect(SSTab1, &ViewTabs::switched, this, [this] {
+        if (SSTab1->currentIndex() == 2)
+            qiktagfrm::closeWindow();
+    });
     on(createmac, [ed] { ed->createmac_Click(); });
     on(savmac, [ed] { ed->savmac_Click(); });
     on(mnuRepeatCount, [ed] { ed->mnuRepeatCount_Click(); });
