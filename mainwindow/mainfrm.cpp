@@ -286,11 +286,6 @@ void mainfrm::connectMenus()
     on(mnuSearch, [this] { mnuSearch_Click(); });
     on(mnuabout, [this] { mnuabout_Click(); });
     on(mnuQuicktag, [this] { qiktagfrm::mnuQuicktag_Click(this, std::make_unique<QuickTagsOnFrame>(*this)); });
-    // Entering the preview closes Quick Tags.
-    connect(SSTab1, &ViewTabs::switched, this, [this] {
-        if (SSTab1->currentIndex() == 2)
-            qiktagfrm::closeWindow();
-    });
     on(createmac, [ed] { ed->createmac_Click(); });
     on(savmac, [ed] { ed->savmac_Click(); });
     on(mnuRepeatCount, [ed] { ed->mnuRepeatCount_Click(); });

@@ -6,6 +6,7 @@
 
 #include "core/document.h"
 #include "core/mymod.h"
+#include "dialogs/qiktagfrm.h"
 #include "mainwindow/mainfrm.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
@@ -73,6 +74,7 @@ void mainfrm::SSTab1_Click(int previousTab)
         setTag("1");
         tolbr(true, false, true);
     } else if (tab == 2) {
+        qiktagfrm::closeWindow();
         const QString text = previousTab != 0 ? CodeMax1->text() : mymod::xmldoc().xml();
         const QString copy = m_core->previewCopyPath();
         QString why;
