@@ -102,6 +102,7 @@ public:
     }
     void changed(const TreeNode* n)
     {
+        ctl->flushBranch();
         const QModelIndex i = indexOf(n);
         emit dataChanged(i, i);
     }
@@ -171,7 +172,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (ctl->m_dragging && e->key() == Qt::Key_Escape) {
+            // A cancelled drag drops nowhere: no target stays marked.
             ctl->endDrag();
+            ctl->setDropHighlight(nullptr);
             e->accept();
             return;
         }
@@ -378,6 +381,7 @@ void TreeNode::setExpanded(bool on)
         m_flags = quint8(on ? (m_flags | kWantExpanded) : (m_flags & ~kWantExpanded));
         return;
     }
+    t->flushBranch();
     t->m_view->setExpanded(modelIndex(), on);
 }
 
@@ -399,6 +403,7 @@ void TreeNode::setSelected(bool on)
             t->m_pendingSelect = nullptr;
         return;
     }
+    t->flushBranch();
     QTreeView* view = t->m_view;
     const QModelIndex i = modelIndex();
     if (!on) {
@@ -424,6 +429,7 @@ bool TreeNode::setParent(TreeNode* newParent)
         return true;  // already its first child
     // A move keeps the view's expansion and selection, which follow the rows.
     const bool notify = !t->m_building;
+    t->flushBranch();
     if (notify)
         t->m_model->beginMoveRows(t->m_model->indexOf(m_parent), m_row, m_row,
                                   t->m_model->indexOf(newParent), 0);
@@ -515,6 +521,8 @@ void TreeControl::freeAll()
     m_root.m_nKids = 0;
     m_drop = nullptr;
     m_pendingSelect = nullptr;
+    for (TreeNode** slot : m_tracked)
+        *slot = nullptr;
 }
 
 void TreeControl::insertKid(TreeNode* parent, int row, TreeNode* n)
@@ -564,6 +572,9 @@ void TreeControl::forget(TreeNode* n)
         m_drop = nullptr;
     if (m_pendingSelect == n)
         m_pendingSelect = nullptr;
+    for (TreeNode** slot : m_tracked)
+        if (*slot == n)
+            *slot = nullptr;
 }
 
 // Closes the gaps left by removed nodes (index 0) from position `from` on.
@@ -669,9 +680,23 @@ TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int
     n->m_text = text;
     n->m_image = qint16(image);
     n->m_selImage = qint16(selectedImage);
-    const bool notify = !m_building;
-    if (notify)
+    bool notify = !m_building;
+    if (notify && m_branch) {
+        // Below the open branch's top the node goes in unannounced; any other
+        // place starts a new branch there.
+        if (m_branchTop && parent != &m_root && parent->m_index >= m_branchTop->m_index) {
+            insertKid(parent, row, n);
+            m_nodes.push_back(n);
+            n->m_index = int(m_nodes.size());
+            return n;
+        }
+        flushBranch();
+        m_branchTop = n;
+        notify = false;
         m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    } else if (notify) {
+        m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    }
     insertKid(parent, row, n);
     m_nodes.push_back(n);
     n->m_index = int(m_nodes.size());
@@ -706,6 +731,7 @@ bool TreeControl::remove(TreeNode* node)
         sub.insert(sub.end(), s->m_kids, s->m_kids + s->m_nKids);
     }
     const bool notify = !m_building;
+    flushBranch();
     if (notify) {
         // Expanded rows below are persistent indexes, which the model checks
         // one by one, each up to its top, on every removal: drop them first.
@@ -735,6 +761,7 @@ bool TreeControl::remove(TreeNode* node)
 void TreeControl::clear()
 {
     endDrag();
+    flushBranch();
     const bool notify = !m_building;
     if (notify)
         m_model->beginResetModel();
@@ -792,6 +819,7 @@ void TreeControl::setDropHighlight(TreeNode* n)
         n = nullptr;
     if (n == m_drop)
         return;
+    flushBranch();
     TreeNode* old = m_drop;
     m_drop = n;
     if (m_building)
@@ -835,6 +863,7 @@ void TreeControl::beginBuild()
         ++m_building;
         return;
     }
+    flushBranch();
     // The reset makes the view forget expansion and selection; the nodes
     // hold them until the end.
     if (!m_nodes.empty()) {
@@ -867,6 +896,60 @@ void TreeControl::endBuild()
         m_pendingSelect = nullptr;
         s->setSelected(true);
     }
+}
+
+void TreeControl::beginBranch()
+{
+    flushBranch();
+    m_branch = true;
+}
+
+void TreeControl::endBranch()
+{
+    flushBranch();
+    m_branch = false;
+}
+
+void TreeControl::flushBranch()
+{
+    if (!m_branchTop)
+        return;
+    m_branchTop = nullptr;
+    m_model->endInsertRows();
+}
+
+void TreeControl::expandAll()
+{
+    if (m_building) {
+        for (TreeNode* n : m_nodes)
+            if (n->m_nKids)
+                n->m_flags |= TreeNode::kWantExpanded;
+        return;
+    }
+    flushBranch();
+    m_view->expandAll();
+}
+
+void TreeControl::collapseAll()
+{
+    if (m_building) {
+        for (TreeNode* n : m_nodes)
+            n->m_flags &= quint8(~TreeNode::kWantExpanded);
+        return;
+    }
+    flushBranch();
+    m_view->collapseAll();
+}
+
+void TreeControl::track(TreeNode** slot)
+{
+    if (slot && std::find(m_tracked.begin(), m_tracked.end(), slot) == m_tracked.end())
+        m_tracked.push_back(slot);
+}
+
+void TreeControl::untrack(TreeNode** slot)
+{
+    m_tracked.erase(std::remove(m_tracked.begin(), m_tracked.end(), slot), m_tracked.end());
 }
 
 void TreeControl::setDragIcon(const QPixmap& icon)

@@ -120,6 +120,21 @@ public:
     void beginBuild();
     void endBuild();
 
+    // Adding a branch: the first node added after beginBranch is shown to the
+    // view together with every node added below it, in one insertion, at
+    // endBranch (or at the first other change of the tree).
+    void beginBranch();
+    void endBranch();
+
+    // Every node expanded, or every node collapsed, in one step of the view.
+    void expandAll();
+    void collapseAll();
+
+    // A node pointer the control sets to nullptr when its node leaves the
+    // tree. The slot must stay valid until untrack.
+    void track(TreeNode** slot);
+    void untrack(TreeNode** slot);
+
     // Drag of a node inside the tree: the icon follows the pointer; moves
     // raise dragOver, the release raises dragDrop. Esc cancels.
     void setDragIcon(const QPixmap& icon);
@@ -168,6 +183,7 @@ private:
     void forget(TreeNode* n);
     void expandAncestors(TreeNode* n);
     void endDrag();
+    void flushBranch();
     void viewMousePress(QMouseEvent* e);
     bool viewMouseMove(QMouseEvent* e);
     bool viewMouseRelease(QMouseEvent* e);
@@ -188,6 +204,9 @@ private:
     QPixmap m_dragIcon;
     bool m_dragging = false;
     bool m_dragInside = false;
+    bool m_branch = false;
+    TreeNode* m_branchTop = nullptr;  // announced, its insertion not yet ended
+    std::vector<TreeNode**> m_tracked;
 };
 
 }  // namespace qv::tree
