@@ -938,7 +938,20 @@ void TreeControl::collapseAll()
         return;
     }
     flushBranch();
-    m_view->collapseAll();
+    // A reset drops every expansion at once, far cheaper than closing the rows one by
+    // one; the selection and the current node are put back, their ancestors left closed.
+    TreeNode* sel = selectedItem();
+    TreeNode* cur = nodeFor(m_view->currentIndex());
+    m_model->beginResetModel();
+    m_model->endResetModel();
+    // Without scrolling to it, which would open its ancestors again.
+    const bool scrolls = m_view->hasAutoScroll();
+    m_view->setAutoScroll(false);
+    if (cur)
+        m_view->selectionModel()->setCurrentIndex(cur->modelIndex(), QItemSelectionModel::NoUpdate);
+    if (sel)
+        m_view->selectionModel()->select(sel->modelIndex(), QItemSelectionModel::ClearAndSelect);
+    m_view->setAutoScroll(scrolls);
 }
 
 void TreeControl::track(TreeNode** slot)

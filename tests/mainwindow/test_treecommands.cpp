@@ -158,7 +158,7 @@ TEST_F(TreeCommands, SmartSelectShowsOneStateOnTheMenuAndTheButton)
     w.mnuexpand->trigger();
     // A click on a node in the window's tree applies it, with the window's repaint lock.
     bool frozen = false;
-    QObject::connect(w.TreeView1->widget(), &QTreeView::collapsed, &w,
+    QObject::connect(w.TreeView1->widget(), &QTreeView::expanded, &w,
                      [&] { frozen = Freeze::lockedWindow() == &w && !w.updatesEnabled(); });
     QTreeView* v = w.TreeView1->widget();
     QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, v->visualRect(at({0, 0})->modelIndex()).center());

@@ -618,10 +618,13 @@ TEST_F(TreeCtl, ExpandAllAndCollapseAll)
     for (const char* k : {"r", "a", "g"})
         EXPECT_TRUE(t.item(k)->expanded()) << k;
     EXPECT_TRUE(t.widget()->visualRect(t.item("gg")->modelIndex()).isValid()) << "the deepest node shows";
+    t.item("gg")->setSelected(true);
     t.collapseAll();
     for (const char* k : {"r", "a", "g"})
         EXPECT_FALSE(t.item(k)->expanded()) << k;
     EXPECT_FALSE(t.widget()->visualRect(t.item("a")->modelIndex()).isValid());
+    EXPECT_EQ(t.selectedItem(), t.item("gg")) << "the selection stays, hidden";
+    EXPECT_EQ(t.nodeFor(t.widget()->currentIndex()), t.item("gg"));
 }
 
 TEST_F(TreeCtl, TrackedPointerClearedWhenItsNodeLeaves)
