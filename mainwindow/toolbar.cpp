@@ -12,7 +12,9 @@ KeyedToolBar::KeyedToolBar(const QString& name, QWidget* parent) : QToolBar(pare
     setIconSize(QSize(16, 16));
     // Compact, so a page's toolbar and its main control fit the tab strip's fixed margin.
     setStyleSheet("QToolBar { border: 0; padding: 0; spacing: 1px; }"
-                  "QToolButton { padding: 0; margin: 0; border: 0; }");
+                  "QToolButton { padding: 0; margin: 0; border: 0; }"
+                  // Without a border a pressed (checked) button needs a ground of its own.
+                  "QToolButton:checked { background-color: palette(mid); border-radius: 2px; }");
     setFixedHeight(19);
 }
 

@@ -126,7 +126,8 @@ public:
     void beginBranch();
     void endBranch();
 
-    // Every node expanded, or every node collapsed, in one step of the view.
+    // Every node with children expanded (down to 10 000 levels, deeper ones stay
+    // closed), or every node collapsed, in one step of the view.
     void expandAll();
     void collapseAll();
 
@@ -184,6 +185,10 @@ private:
     void expandAncestors(TreeNode* n);
     void endDrag();
     void flushBranch();
+    // A leaf whose state is expanded opens when its first child comes.
+    TreeNode* opensWithChild(TreeNode* parent) const;
+    void open(TreeNode* n);
+    void leavingLastChild(TreeNode* parent);
     void viewMousePress(QMouseEvent* e);
     bool viewMouseMove(QMouseEvent* e);
     bool viewMouseRelease(QMouseEvent* e);
@@ -206,6 +211,7 @@ private:
     bool m_dragInside = false;
     bool m_branch = false;
     TreeNode* m_branchTop = nullptr;  // announced, its insertion not yet ended
+    TreeNode* m_branchOpens = nullptr;  // the leaf the branch goes into, to open after it
     std::vector<TreeNode**> m_tracked;
 };
 

@@ -434,8 +434,8 @@ TEST(TreeCtlBuild, BuildReachesTheViewInOneReset)
     EXPECT_EQ(r->children(), 199);
     EXPECT_TRUE(r->selected());
     EXPECT_EQ(t.selectedItem(), r);
-    EXPECT_TRUE(t.item("12_")->expanded());
-    EXPECT_TRUE(t.widget()->isExpanded(t.item("12_")->modelIndex()));
+    EXPECT_TRUE(t.item("12_")->expanded()) << "a leaf keeps its state";
+    EXPECT_TRUE(t.widget()->isExpanded(old->modelIndex()));
     EXPECT_TRUE(old->expanded()) << "expansion from before the build survives it";
     EXPECT_FALSE(t.item("13_")->expanded());
     EXPECT_EQ(t.item("22_")->text(), "relabelled");
@@ -646,4 +646,68 @@ TEST_F(TreeCtl, TrackedPointerClearedWhenItsNodeLeaves)
     t.clear();
     EXPECT_EQ(kept, nullptr);
     t.untrack(&kept);
+}
+
+TEST(TreeCtlBuild, ExpandAllStopsWhereTheViewCouldNotLayOut)
+{
+    // Deeper than the view can lay out open: Expand leaves the lowest levels closed.
+    TreeControl t;
+    t.resize(300, 300);
+    t.beginBuild();
+    TreeNode* p = t.appendChild(nullptr, 1, "top", 1);
+    for (int i = 0; i < 30000; ++i)
+        p = t.appendChild(p, quint64(i) + 2, "n", 1);
+    t.endBuild();
+    t.show();
+    t.expandAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(t.item(1)->expanded());
+    EXPECT_TRUE(t.item(10000)->expanded()) << "ten thousand levels open";
+    EXPECT_FALSE(t.item(10001)->expanded());
+    EXPECT_FALSE(t.item(30000)->expanded());
+    t.collapseAll();
+    EXPECT_FALSE(t.item(1)->expanded());
+}
+
+TEST_F(TreeCtl, ALeafKeepsItsExpansionUntilItHasChildren)
+{
+    t.show();
+    root->setExpanded(true);
+    TreeNode* a = t.item("a");
+    QTreeView* v = t.widget();
+    a->setExpanded(true);
+    EXPECT_TRUE(a->expanded());
+    EXPECT_FALSE(v->isExpanded(a->modelIndex())) << "the view keeps nothing for a leaf";
+    TreeNode* k = t.add(a, tvwChild, "k", "k", 1, 1);
+    EXPECT_TRUE(v->isExpanded(a->modelIndex())) << "its first child shows at once";
+    EXPECT_TRUE(v->visualRect(k->modelIndex()).isValid());
+
+    // Losing the last child keeps the state; a branch or a move into it opens it again.
+    t.remove(k);
+    EXPECT_TRUE(a->expanded());
+    t.beginBranch();
+    TreeNode* top = t.add(a, tvwChild, "top", "top", 1, 1);
+    t.add(top, tvwChild, "below", "below", 1, 1);
+    t.endBranch();
+    EXPECT_TRUE(v->isExpanded(a->modelIndex()));
+    EXPECT_FALSE(top->expanded());
+    EXPECT_TRUE(top->setParent(t.item("b")));
+    EXPECT_TRUE(a->expanded());
+    EXPECT_FALSE(t.item("b")->expanded()) << "a closed leaf stays closed";
+    EXPECT_TRUE(top->setParent(a));
+    EXPECT_TRUE(v->isExpanded(a->modelIndex()));
+    EXPECT_TRUE(v->visualRect(top->modelIndex()).isValid());
+
+    // A leaf opened and closed again stays closed when a child comes.
+    t.item("c")->setExpanded(true);
+    t.item("c")->setExpanded(false);
+    TreeNode* ck = t.add(t.item("c"), tvwChild, "ck", "ck", 1, 1);
+    EXPECT_FALSE(v->isExpanded(t.item("c")->modelIndex()));
+    EXPECT_FALSE(v->visualRect(ck->modelIndex()).isValid());
+    t.collapseAll();
+    a->setExpanded(false);
+    EXPECT_FALSE(a->expanded());
+    t.expandAll();
+    EXPECT_TRUE(ck->expanded()) << "Expand gives leaves the state too";
+    EXPECT_TRUE(v->visualRect(ck->modelIndex()).isValid());
 }
