@@ -31,7 +31,7 @@ protected:
         w.show();
     }
     void load(const QString& text) { ASSERT_TRUE(w.core().LoadXml(text)); }
-    TreeNode* at(std::initializer_list<int> path) const
+    TreeNode* at(const std::vector<int>& path) const
     {
         TreeNode* n = w.TreeView1->item(1);
         for (int p : path) {
@@ -80,12 +80,7 @@ TEST_F(TreeCommands, EveryMenuItemAndButtonRunsItsCommand)
     for (const Case& c : cases) {
         for (bool viaButton : {false, true}) {
             load(c.doc);
-            TreeNode* n = w.TreeView1->item(1);
-            for (int p : c.select) {
-                n = n->child();
-                for (int i = 0; i < p; ++i)
-                    n = n->next();
-            }
+            TreeNode* n = at(c.select);
             n->setSelected(true);
             if (viaButton)
                 (w.*c.bar)->click(c.key);

@@ -122,7 +122,7 @@ protected:
     }
     QString xml() const { return compact(mymod::xmldoc().documentElement()); }
     // The node at a path of sibling positions below the root.
-    TreeNode* at(std::initializer_list<int> path) const
+    TreeNode* at(const std::vector<int>& path) const
     {
         TreeNode* n = view.item(1);
         for (int p : path) {
@@ -334,12 +334,7 @@ TEST_F(TreeEdit, MovesThatDoNothing)
     };
     const QString before = shape(), doc = xml();
     for (const Case& c : cases) {
-        TreeNode* n = view.item(1);
-        for (int p : c.path) {
-            n = n->child();
-            for (int i = 0; i < p; ++i)
-                n = n->next();
-        }
+        TreeNode* n = at(c.path);
         select(n);
         (tree.*c.move)();
         EXPECT_EQ(shape(), before) << c.what;
@@ -373,7 +368,7 @@ TEST_F(TreeEdit, CommandsLeaveTheTreeAloneWhenTheDomStepFails)
         de->removeChild(de->child(2));
         de->child(1)->removeChild(de->child(1)->child(0));
         for (std::vector<int> path : {std::vector<int>{2}, std::vector<int>{1, 0}}) {
-            TreeNode* n = path.size() == 1 ? at({path[0]}) : at({path[0], path[1]});
+            TreeNode* n = at(path);
             select(n);
             const QString before = shape(), doc = xml();
             (tree.*cmd)();
@@ -763,12 +758,7 @@ TEST_F(TreeEdit, ConvertToAttributeMessages)
     const QString before = shape(), doc = xml();
     for (const Case& c : cases) {
         msgs.shown.clear();
-        TreeNode* n = view.item(1);
-        for (int p : c.path) {
-            n = n->child();
-            for (int i = 0; i < p; ++i)
-                n = n->next();
-        }
+        TreeNode* n = at(c.path);
         select(n);
         tree.mnuconverttoattribute_Click();
         if (c.message.isEmpty()) {
