@@ -101,6 +101,39 @@ double peakMB()
     return ru.ru_maxrss / 1024.0;
 }
 
+// Copy and Paste of one branch of `count` nodes (elements and their texts) into an empty
+// element beside it: prints "copy S", "paste S", "build S" (the tree build of the document).
+int runBranch(int count)
+{
+    mymod::setTempFolder(QDir::tempPath());
+    mainfrm w;
+    QString text = "<r><b>";
+    text.reserve(count * 12 + 32);
+    for (int i = 0; i + 2 <= count - 1; i += 2)
+        text += "<i>t</i>";
+    text += "</b><c/></r>";
+    if (!w.core().LoadXml(text))
+        return 1;
+    w.resize(1000, 700);
+    w.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    auto timed = [&](auto step) {
+        t.restart();
+        step();
+        QCoreApplication::processEvents();
+        return t.nsecsElapsed() / 1e9;
+    };
+    XmlTree& tree = w.tree();
+    const double build = timed([&] { tree.rebuildTree(); });
+    tree.TreeView1->item(1)->child()->setSelected(true);
+    const double copy = timed([&] { tree.mnucopytag_Click(); });
+    tree.TreeView1->item(1)->child()->next()->setSelected(true);
+    const double paste = timed([&] { tree.mnupastetag_Click(); });
+    std::printf("copy %.3f\npaste %.3f\nbuild %.3f\nbranch %d\n", copy, paste, build, tree.TreeView2->count());
+    return 0;
+}
+
 // One document in this process: prints "load S", "xml S", "check S", "peak MB", "nodes N".
 int runCase(const QString& path)
 {
@@ -166,6 +199,13 @@ int runCase(const QString& path)
     std::printf("totext %.3f\nbackunchanged %.3f\ntotextagain %.3f\nbackedited %.3f\nsave %.3f\n", toText,
                 backUnchanged, toTextAgain, backEdited, save);
     std::printf("peaktextandback %.1f\nswitchok %d\n", peakTextAndBack, int(w.tabIndex() == 0));
+
+    // Expand, Collapse and Smart Select on the whole tree, as the window shows it.
+    const double expand = timed([&] { w.tree().mnuexpand_Click(); });
+    const double collapse = timed([&] { w.tree().mnucontract_Click(); });
+    w.TreeView1->item(w.TreeView1->count())->setSelected(true);
+    const double smart = timed([&] { w.tree().ApplySmartSelect(); });
+    std::printf("expand %.3f\ncollapse %.3f\nsmartselect %.3f\n", expand, collapse, smart);
     std::printf("peakload %.1f\nbase %.1f\n", peakLoad, base);
     std::printf("load %.3f\nxml %.3f\ncheck %.3f\npeak %.1f\nnodes %d\nbad %d\n", load, ser, check, peakMB(),
                 nodes, int(bad));
@@ -183,6 +223,8 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "--case")
         return runCase(args[2]);
+    if (args.size() == 3 && args[1] == "--branch")
+        return runBranch(args[2].toInt());
 
     QStringList sizes{"1", "10", "100"}, kinds{"wide", "deep", "mixed"};
     QString dir = QDir::tempPath() + "/qvbench";
@@ -193,6 +235,29 @@ int main(int argc, char** argv)
     }
     QDir().mkpath(dir);
     QTextStream out(stdout);
+    auto figures = [](const QStringList& childArgs) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), childArgs);
+        child.waitForFinished(-1);
+        QHash<QString, double> fig;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const auto parts = line.split(' ');
+            if (parts.size() == 2)
+                fig[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+        }
+        return fig;
+    };
+    // Copy and Paste of a branch at two sizes: the second ratio shows whether they grow linearly.
+    QHash<QString, double> branch[2] = {figures({"--branch", "100000"}), figures({"--branch", "200000"})};
+    for (const auto& b : branch)
+        out << QString("branch %1 nodes copy %2 s paste %3 s (tree build of the document %4 s)\n")
+                   .arg(qint64(b["branch"])).arg(b["copy"], 0, 'f', 3).arg(b["paste"], 0, 'f', 3)
+                   .arg(b["build"], 0, 'f', 3);
+    if (branch[0]["copy"] > 0 && branch[0]["paste"] > 0)
+        out << QString("branch twice the size: copy %1x paste %2x\n")
+                   .arg(branch[1]["copy"] / branch[0]["copy"], 0, 'f', 2)
+                   .arg(branch[1]["paste"] / branch[0]["paste"], 0, 'f', 2);
+    out.flush();
     for (const QString& size : sizes) {
         for (const QString& kind : kinds) {
             const QString file = dir + "/" + kind + "-" + size + "MB.xml";
@@ -205,15 +270,7 @@ int main(int argc, char** argv)
             const double format = timeCommand("xmllint", {"--format", file}, formatted);
             QFile::remove(formatted);
 
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {"--case", file});
-            child.waitForFinished(-1);
-            QHash<QString, double> fig;
-            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-                const auto parts = line.split(' ');
-                if (parts.size() == 2)
-                    fig[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-            }
+            QHash<QString, double> fig = figures({"--case", file});
             if (!fig.contains("load")) {
                 out << size << "MB " << kind << " failed\n";
                 out.flush();
@@ -236,6 +293,11 @@ int main(int argc, char** argv)
                                              {"totextagain", "tree->text-again"}, {"backedited", "text->tree-edited"}})
                 out << QString("%1 switch %2 %3 s %4x stream\n")
                            .arg(tag, label).arg(fig[key], 0, 'f', 2).arg(fig[key] / stream, 0, 'f', 2);
+            for (const auto& [key, label] : {std::pair{"expand", "expand"}, {"collapse", "collapse"},
+                                             {"smartselect", "smart-select"}})
+                out << QString("%1 %2 %3 s %4x tree-build %5 us/node\n")
+                           .arg(tag, label).arg(fig[key], 0, 'f', 3).arg(fig[key] / fig["treeonly"], 0, 'f', 2)
+                           .arg(fig[key] / fig["nodes"] * 1e6, 0, 'f', 3);
             out << QString("%1 save %2 s %3x format-to-file\n")
                        .arg(tag).arg(fig["save"], 0, 'f', 2).arg(fig["save"] / format, 0, 'f', 2);
             out << QString("%1 peak-after-text-and-back %2 MB %3x file\n")

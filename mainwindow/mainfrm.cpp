@@ -157,11 +157,12 @@ mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(qv::icons::logo(64)));
     buildPages();
     m_core = std::make_unique<DocumentCore>(*this);
-    m_tree = std::make_unique<XmlTree>(TreeView1, TreeView2, List1);
+    m_tree = std::make_unique<XmlTree>(TreeView1, TreeView2, List1, this);
     m_editor = std::make_unique<XmlEditor>(CodeMax1, *this);
     m_tidy = std::make_unique<TidyRun>(*this);
     buildMenus();
     connectMenus();
+    connectTree();
     buildToolbars();
     connectEditor();
     resize(900, 650);
@@ -617,7 +618,7 @@ void mainfrm::setTag(const QString& t) { SSTab1->Tag = t; }
 void mainfrm::rebuildTree() { m_tree->rebuildTree(); }
 void mainfrm::setBrowserSilent() { WebBrowser1->setSilent(true); }
 void mainfrm::setSaveEnabled(bool on) { enableTogether(mnuSave, Toolbar1, "Save1", on); }
-void mainfrm::setTreePasteEnabled(bool on) { mnupastetag->setEnabled(on); }
+void mainfrm::setTreePasteEnabled(bool on) { enableTogether(mnupastetag, Toolbar2, "paste", on); }
 void mainfrm::loadEditorSettings() { mymod::LoadEditorSettings(CodeMax1); }
 void mainfrm::LoadMacros() { XmlEditor::LoadMacros(); }
 void mainfrm::resetTreeKeys() { m_tree->keycount = 1; }
@@ -669,3 +670,65 @@ void mainfrm::setCommandChecked(EditorCommand cmd, bool on)
     if (cmd == EditorCommand::ShowWhitespace)
         editcmxsub[11]->setChecked(on);
 }
+
+// ---------------------------------------------------------------------------
+namespace {
+// A tree command: its menu item, its button (toolbar and key) and its operation.
+struct TreeCommand {
+    QAction* mainfrm::*item;
+    qv::KeyedToolBar* mainfrm::*bar;
+    const char* key;
+    void (XmlTree::*run)();
+};
+using M = mainfrm;
+const TreeCommand kTreeCommands[] = {
+    {&M::mnuexpand, &M::Toolbar2, "expand", &XmlTree::mnuexpand_Click},
+    {&M::mnucontract, &M::Toolbar2, "contract", &XmlTree::mnucontract_Click},
+    {&M::mnutagselectedonly, &M::Toolbar2, "smartselect", &XmlTree::mnutagselectedonly_Click},
+    {&M::mnumoveup, &M::Toolbar2, "up", &XmlTree::mnumoveup_Click},
+    {&M::mnumovedown, &M::Toolbar2, "down", &XmlTree::mnumovedown_Click},
+    {&M::mnumoveleft, &M::Toolbar2, "left", &XmlTree::mnumoveleft_Click},
+    {&M::mnumoveright, &M::Toolbar2, "right", &XmlTree::mnumoveright_Click},
+    {&M::mnucopytag, &M::Toolbar2, "copy", &XmlTree::mnucopytag_Click},
+    {&M::mnupastetag, &M::Toolbar2, "paste", &XmlTree::mnupastetag_Click},
+    {&M::mnudeletetag, &M::Toolbar2, "Delete1", &XmlTree::mnudeletetag_Click},
+    {&M::mnuelement, &M::Toolbar5, "element", &XmlTree::mnuelement_Click},
+    {&M::mnutext, &M::Toolbar5, "text", &XmlTree::mnutext_Click},
+    {&M::mnucomment, &M::Toolbar5, "comment", &XmlTree::mnucomment_Click},
+    {&M::mnucdata, &M::Toolbar5, "cdata", &XmlTree::mnucdata_Click},
+    {&M::mnupi, &M::Toolbar5, "pi", &XmlTree::mnupi_Click},
+    {&M::mnuconverttoattribute, &M::Toolbar5, "elementtoattribute", &XmlTree::mnuconverttoattribute_Click},
+};
+
+void runTreeButton(mainfrm* w, qv::KeyedToolBar* mainfrm::*bar, const QString& key)
+{
+    for (const TreeCommand& c : kTreeCommands)
+        if (c.bar == bar && key == QLatin1String(c.key)) {
+            (w->tree().*c.run)();
+            return;
+        }
+}
+}  // namespace
+
+void mainfrm::connectTree()
+{
+    XmlTree* t = m_tree.get();
+    for (const TreeCommand& c : kTreeCommands)
+        connect(this->*c.item, &QAction::triggered, this, [t, run = c.run] { (t->*run)(); });
+    connect(Toolbar2, &qv::KeyedToolBar::buttonClick, this, &mainfrm::Toolbar2_ButtonClick);
+    connect(Toolbar5, &qv::KeyedToolBar::buttonClick, this, &mainfrm::Toolbar5_ButtonClick);
+}
+
+void mainfrm::Toolbar2_ButtonClick(const QString& key) { runTreeButton(this, &mainfrm::Toolbar2, key); }
+void mainfrm::Toolbar5_ButtonClick(const QString& key) { runTreeButton(this, &mainfrm::Toolbar5, key); }
+
+void mainfrm::showSmartSelect(bool on)
+{
+    mnutagselectedonly->setChecked(on);
+    if (QAction* b = Toolbar2->button("smartselect"))
+        b->setChecked(on);
+}
+
+void mainfrm::popupNodeMenu() { mnueditnod1->popup(QCursor::pos()); }
+
+bool mainfrm::LoadXml(const QString& text) { return m_core->LoadXml(text); }

@@ -12,6 +12,7 @@
 #include "core/dochost.h"
 #include "editor/xmleditor.h"
 #include "tidy/tidyrun.h"
+#include "tree/treehost.h"
 
 class QAction;
 class QLabel;
@@ -37,7 +38,7 @@ namespace tree { class TreeControl; }
 // also when code sets the index; its tag holds the remembered edit view.
 class ViewTabs;
 
-class mainfrm : public QMainWindow, public DocumentHost, public EditorHost, public TidyHost {
+class mainfrm : public QMainWindow, public DocumentHost, public EditorHost, public TidyHost, public TreeHost {
     Q_OBJECT
 public:
     explicit mainfrm(QWidget* parent = nullptr);
@@ -104,6 +105,9 @@ public:
     void tolbr(bool normalOn, bool xmlOn, bool previewOn);
     void shwmens() override;
     void Toolbar1_ButtonClick(const QString& key);
+    // The tree toolbar and the insert toolbar: the tree command with that exact key.
+    void Toolbar2_ButtonClick(const QString& key);
+    void Toolbar5_ButtonClick(const QString& key);
     void mnunormalmod_Click();
     void mnuxmlmode_Click();
     void mnupreview_Click();
@@ -147,6 +151,11 @@ public:
     bool commandChecked(EditorCommand cmd) const override;
     void setCommandChecked(EditorCommand cmd, bool on) override;
 
+    // --- what the tree commands ask of the window --------------------------------
+    void showSmartSelect(bool on) override;
+    void popupNodeMenu() override;
+    bool LoadXml(const QString& text) override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -156,6 +165,7 @@ private:
     void openHelp(const QString& page);
     void buildMenus();
     void connectMenus();
+    void connectTree();
     void buildToolbars();
     void buildPages();
     void connectEditor();

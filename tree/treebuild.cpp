@@ -87,9 +87,18 @@ struct NsScopes {
 
 }  // namespace
 
-XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer, QListWidget* pathList)
-    : TreeView1(view), TreeView2(copyBuffer), List1(pathList)
+XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer, QListWidget* pathList,
+                 TreeHost* host)
+    : TreeView1(view), TreeView2(copyBuffer), List1(pathList), m_host(host)
 {
+    TreeView1->track(&dragnode);
+    connectEvents();
+}
+
+XmlTree::~XmlTree()
+{
+    m_events.reset();
+    TreeView1->untrack(&dragnode);
 }
 
 void XmlTree::rebuildTree()

@@ -28,6 +28,8 @@ namespace {
 constexpr size_t kChunkBytes = size_t(1) << 18;
 // The first slot of a chunk holds the owning control.
 constexpr size_t kPerChunk = kChunkBytes / sizeof(TreeNode) - 1;
+// The deepest level Expand opens.
+constexpr int kDeepestOpen = 10000;
 
 int vbButtons(Qt::MouseButtons b)
 {
@@ -102,6 +104,7 @@ public:
     }
     void changed(const TreeNode* n)
     {
+        ctl->flushBranch();
         const QModelIndex i = indexOf(n);
         emit dataChanged(i, i);
     }
@@ -127,7 +130,14 @@ public:
     bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
-        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        // A leaf tells the view so: the view then keeps no expansion record for it
+        // (the node keeps its own, below), which makes expanding large trees cheaper.
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (!static_cast<const TreeNode*>(i.internalPointer())->m_nKids)
+            f |= Qt::ItemNeverHasChildren;
+        return f;
     }
     QVariant data(const QModelIndex& i, int role) const override;
 
@@ -171,7 +181,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (ctl->m_dragging && e->key() == Qt::Key_Escape) {
+            // A cancelled drag drops nowhere: no target stays marked.
             ctl->endDrag();
+            ctl->setDropHighlight(nullptr);
             e->accept();
             return;
         }
@@ -366,7 +378,7 @@ TreeNode* TreeNode::next() const
 bool TreeNode::expanded() const
 {
     const TreeControl* t = tree();
-    if (t->m_building)
+    if (t->m_building || !m_nKids)
         return m_flags & kWantExpanded;
     return t->m_view->isExpanded(modelIndex());
 }
@@ -374,7 +386,9 @@ bool TreeNode::expanded() const
 void TreeNode::setExpanded(bool on)
 {
     TreeControl* t = tree();
-    if (t->m_building) {
+    t->flushBranch();
+    // A leaf keeps its state itself: it shows once the leaf has children.
+    if (t->m_building || !m_nKids) {
         m_flags = quint8(on ? (m_flags | kWantExpanded) : (m_flags & ~kWantExpanded));
         return;
     }
@@ -399,6 +413,7 @@ void TreeNode::setSelected(bool on)
             t->m_pendingSelect = nullptr;
         return;
     }
+    t->flushBranch();
     QTreeView* view = t->m_view;
     const QModelIndex i = modelIndex();
     if (!on) {
@@ -424,6 +439,10 @@ bool TreeNode::setParent(TreeNode* newParent)
         return true;  // already its first child
     // A move keeps the view's expansion and selection, which follow the rows.
     const bool notify = !t->m_building;
+    t->flushBranch();
+    if (notify && m_parent != newParent)
+        t->leavingLastChild(m_parent);
+    TreeNode* opening = notify ? t->opensWithChild(newParent) : nullptr;
     if (notify)
         t->m_model->beginMoveRows(t->m_model->indexOf(m_parent), m_row, m_row,
                                   t->m_model->indexOf(newParent), 0);
@@ -431,6 +450,7 @@ bool TreeNode::setParent(TreeNode* newParent)
     t->insertKid(newParent, 0, this);
     if (notify)
         t->m_model->endMoveRows();
+    t->open(opening);
     return true;
 }
 
@@ -515,6 +535,8 @@ void TreeControl::freeAll()
     m_root.m_nKids = 0;
     m_drop = nullptr;
     m_pendingSelect = nullptr;
+    for (TreeNode** slot : m_tracked)
+        *slot = nullptr;
 }
 
 void TreeControl::insertKid(TreeNode* parent, int row, TreeNode* n)
@@ -564,6 +586,9 @@ void TreeControl::forget(TreeNode* n)
         m_drop = nullptr;
     if (m_pendingSelect == n)
         m_pendingSelect = nullptr;
+    for (TreeNode** slot : m_tracked)
+        if (*slot == n)
+            *slot = nullptr;
 }
 
 // Closes the gaps left by removed nodes (index 0) from position `from` on.
@@ -669,14 +694,31 @@ TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int
     n->m_text = text;
     n->m_image = qint16(image);
     n->m_selImage = qint16(selectedImage);
-    const bool notify = !m_building;
-    if (notify)
+    bool notify = !m_building;
+    if (notify && m_branch) {
+        // Below the open branch's top the node goes in unannounced; any other
+        // place starts a new branch there.
+        if (m_branchTop && parent != &m_root && parent->m_index >= m_branchTop->m_index) {
+            insertKid(parent, row, n);
+            m_nodes.push_back(n);
+            n->m_index = int(m_nodes.size());
+            return n;
+        }
+        flushBranch();
+        m_branchTop = n;
+        m_branchOpens = opensWithChild(parent);
+        notify = false;
         m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    } else if (notify) {
+        m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    }
+    TreeNode* opening = notify ? opensWithChild(parent) : nullptr;
     insertKid(parent, row, n);
     m_nodes.push_back(n);
     n->m_index = int(m_nodes.size());
     if (notify)
         m_model->endInsertRows();
+    open(opening);
     return n;
 }
 
@@ -706,6 +748,9 @@ bool TreeControl::remove(TreeNode* node)
         sub.insert(sub.end(), s->m_kids, s->m_kids + s->m_nKids);
     }
     const bool notify = !m_building;
+    flushBranch();
+    if (notify)
+        leavingLastChild(node->m_parent);
     if (notify) {
         // Expanded rows below are persistent indexes, which the model checks
         // one by one, each up to its top, on every removal: drop them first.
@@ -735,6 +780,7 @@ bool TreeControl::remove(TreeNode* node)
 void TreeControl::clear()
 {
     endDrag();
+    flushBranch();
     const bool notify = !m_building;
     if (notify)
         m_model->beginResetModel();
@@ -792,6 +838,7 @@ void TreeControl::setDropHighlight(TreeNode* n)
         n = nullptr;
     if (n == m_drop)
         return;
+    flushBranch();
     TreeNode* old = m_drop;
     m_drop = n;
     if (m_building)
@@ -835,6 +882,7 @@ void TreeControl::beginBuild()
         ++m_building;
         return;
     }
+    flushBranch();
     // The reset makes the view forget expansion and selection; the nodes
     // hold them until the end.
     if (!m_nodes.empty()) {
@@ -854,8 +902,8 @@ void TreeControl::endBuild()
     m_model->endResetModel();
     bool deferred = false;
     for (TreeNode* n : m_nodes) {
-        if (!(n->m_flags & TreeNode::kWantExpanded))
-            continue;
+        if (!(n->m_flags & TreeNode::kWantExpanded) || !n->m_nKids)
+            continue;  // a leaf keeps the state itself
         n->m_flags &= quint8(~TreeNode::kWantExpanded);
         if (!deferred) {
             m_view->deferLayout();
@@ -867,6 +915,131 @@ void TreeControl::endBuild()
         m_pendingSelect = nullptr;
         s->setSelected(true);
     }
+}
+
+void TreeControl::beginBranch()
+{
+    flushBranch();
+    m_branch = true;
+}
+
+void TreeControl::endBranch()
+{
+    flushBranch();
+    m_branch = false;
+}
+
+void TreeControl::flushBranch()
+{
+    if (!m_branchTop)
+        return;
+    m_branchTop = nullptr;
+    m_model->endInsertRows();
+    TreeNode* opening = m_branchOpens;
+    m_branchOpens = nullptr;
+    open(opening);
+}
+
+TreeNode* TreeControl::opensWithChild(TreeNode* parent) const
+{
+    const bool wants = parent != &m_root && !parent->m_nKids && (parent->m_flags & TreeNode::kWantExpanded);
+    return wants ? parent : nullptr;
+}
+
+void TreeControl::open(TreeNode* n)
+{
+    if (!n || !n->m_nKids)
+        return;
+    n->m_flags &= quint8(~TreeNode::kWantExpanded);
+    m_view->setExpanded(m_model->indexOf(n), true);
+}
+
+void TreeControl::leavingLastChild(TreeNode* parent)
+{
+    // The view forgets an expansion only while the node has children: the node, about
+    // to be a leaf, takes it over.
+    if (parent == &m_root || parent->m_nKids != 1)
+        return;
+    const QModelIndex i = m_model->indexOf(parent);
+    if (!m_view->isExpanded(i))
+        return;
+    m_view->collapse(i);
+    parent->m_flags |= TreeNode::kWantExpanded;
+}
+
+void TreeControl::expandAll()
+{
+    flushBranch();
+    // Below kDeepestOpen levels nodes stay closed: the view lays out open levels
+    // recursively and would run out of stack. Leaves only take the state.
+    std::vector<TreeNode*> parents;
+    int deepest = 0;
+    struct Level {
+        const TreeNode* parent;
+        int next;
+    };
+    std::vector<Level> stack{{&m_root, 0}};
+    while (!stack.empty()) {
+        Level& l = stack.back();
+        if (l.next >= l.parent->m_nKids || int(stack.size()) > kDeepestOpen) {
+            stack.pop_back();
+            continue;
+        }
+        TreeNode* n = l.parent->m_kids[l.next++];
+        if (!n->m_nKids || m_building) {
+            n->m_flags |= TreeNode::kWantExpanded;
+            if (!n->m_nKids)
+                continue;
+        }
+        deepest = std::max(deepest, int(stack.size()));
+        if (!m_building)
+            parents.push_back(n);
+        stack.push_back({n, 0});
+    }
+    if (m_building || parents.empty())
+        return;
+    if (deepest < kDeepestOpen) {
+        m_view->expandAll();  // one pass that opens as it lays out
+        return;
+    }
+    // One layout for all: expansions made while a layout is pending only record their state.
+    m_view->deferLayout();
+    for (TreeNode* n : parents)
+        m_view->setExpanded(m_model->indexOf(n), true);
+}
+
+void TreeControl::collapseAll()
+{
+    for (TreeNode* n : m_nodes)
+        n->m_flags &= quint8(~TreeNode::kWantExpanded);
+    if (m_building)
+        return;
+    flushBranch();
+    // A reset drops every expansion at once, far cheaper than closing the rows one by
+    // one; the selection and the current node are put back, their ancestors left closed.
+    TreeNode* sel = selectedItem();
+    TreeNode* cur = nodeFor(m_view->currentIndex());
+    m_model->beginResetModel();
+    m_model->endResetModel();
+    // Without scrolling to it, which would open its ancestors again.
+    const bool scrolls = m_view->hasAutoScroll();
+    m_view->setAutoScroll(false);
+    if (cur)
+        m_view->selectionModel()->setCurrentIndex(cur->modelIndex(), QItemSelectionModel::NoUpdate);
+    if (sel)
+        m_view->selectionModel()->select(sel->modelIndex(), QItemSelectionModel::ClearAndSelect);
+    m_view->setAutoScroll(scrolls);
+}
+
+void TreeControl::track(TreeNode** slot)
+{
+    if (slot && std::find(m_tracked.begin(), m_tracked.end(), slot) == m_tracked.end())
+        m_tracked.push_back(slot);
+}
+
+void TreeControl::untrack(TreeNode** slot)
+{
+    m_tracked.erase(std::remove(m_tracked.begin(), m_tracked.end(), slot), m_tracked.end());
 }
 
 void TreeControl::setDragIcon(const QPixmap& icon)

@@ -120,6 +120,22 @@ public:
     void beginBuild();
     void endBuild();
 
+    // Adding a branch: the first node added after beginBranch is shown to the
+    // view together with every node added below it, in one insertion, at
+    // endBranch (or at the first other change of the tree).
+    void beginBranch();
+    void endBranch();
+
+    // Every node with children expanded (down to 10 000 levels, deeper ones stay
+    // closed), or every node collapsed, in one step of the view.
+    void expandAll();
+    void collapseAll();
+
+    // A node pointer the control sets to nullptr when its node leaves the
+    // tree. The slot must stay valid until untrack.
+    void track(TreeNode** slot);
+    void untrack(TreeNode** slot);
+
     // Drag of a node inside the tree: the icon follows the pointer; moves
     // raise dragOver, the release raises dragDrop. Esc cancels.
     void setDragIcon(const QPixmap& icon);
@@ -168,6 +184,11 @@ private:
     void forget(TreeNode* n);
     void expandAncestors(TreeNode* n);
     void endDrag();
+    void flushBranch();
+    // A leaf whose state is expanded opens when its first child comes.
+    TreeNode* opensWithChild(TreeNode* parent) const;
+    void open(TreeNode* n);
+    void leavingLastChild(TreeNode* parent);
     void viewMousePress(QMouseEvent* e);
     bool viewMouseMove(QMouseEvent* e);
     bool viewMouseRelease(QMouseEvent* e);
@@ -188,6 +209,10 @@ private:
     QPixmap m_dragIcon;
     bool m_dragging = false;
     bool m_dragInside = false;
+    bool m_branch = false;
+    TreeNode* m_branchTop = nullptr;  // announced, its insertion not yet ended
+    TreeNode* m_branchOpens = nullptr;  // the leaf the branch goes into, to open after it
+    std::vector<TreeNode**> m_tracked;
 };
 
 }  // namespace qv::tree

@@ -434,8 +434,8 @@ TEST(TreeCtlBuild, BuildReachesTheViewInOneReset)
     EXPECT_EQ(r->children(), 199);
     EXPECT_TRUE(r->selected());
     EXPECT_EQ(t.selectedItem(), r);
-    EXPECT_TRUE(t.item("12_")->expanded());
-    EXPECT_TRUE(t.widget()->isExpanded(t.item("12_")->modelIndex()));
+    EXPECT_TRUE(t.item("12_")->expanded()) << "a leaf keeps its state";
+    EXPECT_TRUE(t.widget()->isExpanded(old->modelIndex()));
     EXPECT_TRUE(old->expanded()) << "expansion from before the build survives it";
     EXPECT_FALSE(t.item("13_")->expanded());
     EXPECT_EQ(t.item("22_")->text(), "relabelled");
@@ -561,9 +561,153 @@ TEST_F(TreeCtl, DragWithinTheTree)
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, pa);
     QApplication::sendEvent(vp, &m1);
     ASSERT_TRUE(t.dragging());
+    t.setDropHighlight(c);
     t.widget()->setFocus();
     QTest::keyClick(t.widget(), Qt::Key_Escape);
     EXPECT_FALSE(t.dragging());
+    EXPECT_EQ(t.dropHighlight(), nullptr) << "a cancelled drag leaves no target marked";
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pc);
     EXPECT_EQ(drop.count(), 1);
+}
+
+TEST_F(TreeCtl, BranchReachesTheViewInOneInsertion)
+{
+    t.show();
+    root->setExpanded(true);
+    QAbstractItemModel* m = t.widget()->model();
+    QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
+    // A branch of three levels below b, then a second branch elsewhere in the same run.
+    t.beginBranch();
+    TreeNode* top = t.add(t.item("b"), tvwChild, "t", "top", 1, 1);
+    EXPECT_EQ(inserted.count(), 0) << "announced only once its branch is complete";
+    TreeNode* k1 = t.add(top, tvwChild, "k1", "k1", 1, 1);
+    t.add(k1, tvwChild, "g1", "g1", 5, 5);
+    t.add(top, tvwChild, "k2", "k2", 1, 1);
+    t.add(t.item("c"), tvwChild, "other", "other", 1, 1);  // outside: closes the first branch
+    EXPECT_EQ(inserted.count(), 1);
+    t.endBranch();
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(t.nodeFor(inserted[0][0].value<QModelIndex>()), t.item("b"));
+    EXPECT_EQ(order(t, top), (QStringList{"k1", "k2"}));
+    EXPECT_EQ(order(t, k1), (QStringList{"g1"}));
+    EXPECT_EQ(order(t, t.item("c")), (QStringList{"other"}));
+    expectIndexesDense(t);
+
+    // Any other change in the middle of a branch first completes it.
+    t.beginBranch();
+    TreeNode* x = t.add(root, tvwChild, "x", "x", 1, 1);
+    t.add(x, tvwChild, "x1", "x1", 1, 1);
+    x->setSelected(true);
+    EXPECT_EQ(inserted.count(), 3);
+    t.add(x, tvwChild, "x2", "x2", 1, 1);
+    EXPECT_TRUE(t.remove("x1"));
+    t.endBranch();
+    EXPECT_EQ(order(t, x), (QStringList{"x2"}));
+    t.item("x2")->setSelected(true);
+    EXPECT_TRUE(x->expanded());
+    expectIndexesDense(t);
+}
+
+TEST_F(TreeCtl, ExpandAllAndCollapseAll)
+{
+    TreeNode* g = t.add(t.item("a"), tvwChild, "g", "g", 1, 1);
+    t.add(g, tvwChild, "gg", "gg", 1, 1);
+    t.show();
+    t.expandAll();
+    for (const char* k : {"r", "a", "g"})
+        EXPECT_TRUE(t.item(k)->expanded()) << k;
+    EXPECT_TRUE(t.widget()->visualRect(t.item("gg")->modelIndex()).isValid()) << "the deepest node shows";
+    t.item("gg")->setSelected(true);
+    t.collapseAll();
+    for (const char* k : {"r", "a", "g"})
+        EXPECT_FALSE(t.item(k)->expanded()) << k;
+    EXPECT_FALSE(t.widget()->visualRect(t.item("a")->modelIndex()).isValid());
+    EXPECT_EQ(t.selectedItem(), t.item("gg")) << "the selection stays, hidden";
+    EXPECT_EQ(t.nodeFor(t.widget()->currentIndex()), t.item("gg"));
+}
+
+TEST_F(TreeCtl, TrackedPointerClearedWhenItsNodeLeaves)
+{
+    TreeNode* kept = t.item("a");
+    TreeNode* gone = t.item("b");
+    t.track(&kept);
+    t.track(&gone);
+    t.remove("b");
+    EXPECT_EQ(gone, nullptr);
+    EXPECT_EQ(kept, t.item("a"));
+    t.untrack(&gone);
+    TreeNode* outside = t.item("c");
+    gone = outside;
+    t.remove(root);
+    EXPECT_EQ(kept, nullptr) << "a node in a removed branch";
+    EXPECT_EQ(gone, outside) << "no longer tracked";
+    kept = t.add(nullptr, tvwLast, "n", "n", 1, 1);
+    t.clear();
+    EXPECT_EQ(kept, nullptr);
+    t.untrack(&kept);
+}
+
+TEST(TreeCtlBuild, ExpandAllStopsWhereTheViewCouldNotLayOut)
+{
+    // Deeper than the view can lay out open: Expand leaves the lowest levels closed.
+    TreeControl t;
+    t.resize(300, 300);
+    t.beginBuild();
+    TreeNode* p = t.appendChild(nullptr, 1, "top", 1);
+    for (int i = 0; i < 30000; ++i)
+        p = t.appendChild(p, quint64(i) + 2, "n", 1);
+    t.endBuild();
+    t.show();
+    t.expandAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(t.item(1)->expanded());
+    EXPECT_TRUE(t.item(10000)->expanded()) << "ten thousand levels open";
+    EXPECT_FALSE(t.item(10001)->expanded());
+    EXPECT_FALSE(t.item(30000)->expanded());
+    t.collapseAll();
+    EXPECT_FALSE(t.item(1)->expanded());
+}
+
+TEST_F(TreeCtl, ALeafKeepsItsExpansionUntilItHasChildren)
+{
+    t.show();
+    root->setExpanded(true);
+    TreeNode* a = t.item("a");
+    QTreeView* v = t.widget();
+    a->setExpanded(true);
+    EXPECT_TRUE(a->expanded());
+    EXPECT_FALSE(v->isExpanded(a->modelIndex())) << "the view keeps nothing for a leaf";
+    TreeNode* k = t.add(a, tvwChild, "k", "k", 1, 1);
+    EXPECT_TRUE(v->isExpanded(a->modelIndex())) << "its first child shows at once";
+    EXPECT_TRUE(v->visualRect(k->modelIndex()).isValid());
+
+    // Losing the last child keeps the state; a branch or a move into it opens it again.
+    t.remove(k);
+    EXPECT_TRUE(a->expanded());
+    t.beginBranch();
+    TreeNode* top = t.add(a, tvwChild, "top", "top", 1, 1);
+    t.add(top, tvwChild, "below", "below", 1, 1);
+    t.endBranch();
+    EXPECT_TRUE(v->isExpanded(a->modelIndex()));
+    EXPECT_FALSE(top->expanded());
+    EXPECT_TRUE(top->setParent(t.item("b")));
+    EXPECT_TRUE(a->expanded());
+    EXPECT_FALSE(t.item("b")->expanded()) << "a closed leaf stays closed";
+    EXPECT_TRUE(top->setParent(a));
+    EXPECT_TRUE(v->isExpanded(a->modelIndex()));
+    EXPECT_TRUE(v->visualRect(top->modelIndex()).isValid());
+
+    // A leaf opened and closed again stays closed when a child comes.
+    t.item("c")->setExpanded(true);
+    t.item("c")->setExpanded(false);
+    TreeNode* ck = t.add(t.item("c"), tvwChild, "ck", "ck", 1, 1);
+    EXPECT_FALSE(v->isExpanded(t.item("c")->modelIndex()));
+    EXPECT_FALSE(v->visualRect(ck->modelIndex()).isValid());
+    t.collapseAll();
+    a->setExpanded(false);
+    EXPECT_FALSE(a->expanded());
+    t.expandAll();
+    EXPECT_TRUE(ck->expanded()) << "Expand gives leaves the state too";
+    EXPECT_TRUE(v->visualRect(ck->modelIndex()).isValid());
 }
