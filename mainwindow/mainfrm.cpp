@@ -17,6 +17,7 @@
 #include "core/mymod.h"
 #include "editor/settingsstore.h"
 #include "tree/xmltree.h"
+#include "dialogs/propfrm.h"
 #include "dialogs/qiktagfrm.h"
 #include "mainwindow/frmabout.h"
 #include "mainwindow/frmprview.h"
@@ -34,14 +35,7 @@ namespace {
 class QuickTagsOnFrame : public QuickTagHost {
 public:
     explicit QuickTagsOnFrame(mainfrm& w) : m_w(w) {}
-    std::unique_ptr<qv::dom::Node> elemeditor(const QString& name) override
-    {
-        auto e = mymod::xmldoc().createElement(name);
-        if (!e)
-            qv::ui::msgBox(&m_w, qv::dom::nameError(name), qv::ui::Buttons::OK, qv::ui::Icon::Exclamation,
-                           mymod::kAppTitle);
-        return e;
-    }
+    std::unique_ptr<qv::dom::Node> elemeditor(const QString& name) override { return m_w.tree().elemeditor(name); }
     QString nametree(const QString& markup) override { return XmlTree::nametree(markup); }
     int tabIndex() const override { return m_w.tabIndex(); }
     qv::tree::TreeControl* treeView() override { return m_w.TreeView1; }
@@ -698,6 +692,8 @@ const TreeCommand kTreeCommands[] = {
     {&M::mnucdata, &M::Toolbar5, "cdata", &XmlTree::mnucdata_Click},
     {&M::mnupi, &M::Toolbar5, "pi", &XmlTree::mnupi_Click},
     {&M::mnuconverttoattribute, &M::Toolbar5, "elementtoattribute", &XmlTree::mnuconverttoattribute_Click},
+    {&M::mnueditnod4, &M::Toolbar5, "tooleditnode", &XmlTree::mnueditnod4_Click},
+    {&M::mnueditnod, nullptr, "", &XmlTree::mnueditnod_Click},
 };
 
 void runTreeButton(mainfrm* w, qv::KeyedToolBar* mainfrm::*bar, const QString& key)
@@ -732,3 +728,9 @@ void mainfrm::showSmartSelect(bool on)
 void mainfrm::popupNodeMenu() { mnueditnod1->popup(QCursor::pos()); }
 
 bool mainfrm::LoadXml(const QString& text) { return m_core->LoadXml(text); }
+
+bool mainfrm::editNode(int kind, qv::dom::Node* node, QString* label)
+{
+    QuickTagsOnFrame host(*this);
+    return Propfrm::editNode(this, host, kind, node, label);
+}

@@ -155,6 +155,7 @@ public:
     void showSmartSelect(bool on) override;
     void popupNodeMenu() override;
     bool LoadXml(const QString& text) override;
+    bool editNode(int kind, qv::dom::Node* node, QString* label) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

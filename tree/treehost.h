@@ -8,6 +8,8 @@ class QWidget;
 
 namespace qv::editor { class CodeMax; }
 
+namespace qv::dom { class Node; }
+
 class TreeHost {
 public:
     virtual ~TreeHost() = default;
@@ -26,4 +28,11 @@ public:
     virtual void popupNodeMenu() = 0;
     // Loads a text into the shared DOM and rebuilds the tree from it.
     virtual bool LoadXml(const QString& text) = 0;
+    // Shows the Node Properties dialog for a node of that kind image (1 to 5) and its DOM
+    // node; true when its OK changed the node, with the tree node's new label.
+    virtual bool editNode(int kind, qv::dom::Node* node, QString* label)
+    {
+        (void)kind, (void)node, (void)label;
+        return false;
+    }
 };

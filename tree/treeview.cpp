@@ -65,4 +65,6 @@ void XmlTree::connectEvents()
     QObject::connect(TreeView1, &TreeControl::dragDrop, ctx,
                      [this](QObject* src, int x, int y) { TreeView1_DragDrop(src, x, y); });
     QObject::connect(TreeView1, &TreeControl::nodeClick, ctx, [this](TreeNode* n) { TreeView1_NodeClick(n); });
+    QObject::connect(TreeView1, &TreeControl::dblClick, ctx, [this] { TreeView1_DblClick(); });
+    QObject::connect(TreeView1, &TreeControl::keyPress, ctx, [this](int ch) { TreeView1_KeyPress(ch); });
 }

@@ -82,6 +82,15 @@ public:
     void ApplySmartSelect();
     void TreeView1_NodeClick(qv::tree::TreeNode* node);
 
+    // --- Edit Node and the tree events (treeevents.cpp) ------------------------------------
+    void mnueditnod_Click();
+    void mnueditnod4_Click() { mnueditnod_Click(); }
+    void TreeView1_DblClick();
+    void TreeView1_KeyPress(int ch);
+    // A new element of that name from the shared document, not inserted anywhere; none
+    // (after the DOM's own description was shown) when the DOM refuses the name.
+    std::unique_ptr<qv::dom::Node> elemeditor(const QString& name);
+
 private:
     static void MoveChildren(qv::tree::TreeControl* tree, qv::tree::TreeNode* oldParent,
                              qv::tree::TreeNode* newParent);

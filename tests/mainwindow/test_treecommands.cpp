@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QPushButton>
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
 
 #include "core/document.h"
+#include "dialogs/modal.h"
+#include "dialogs/propfrm.h"
 #include "core/mymod.h"
 #include "mainwindow/mainfrm.h"
 #include "mainwindow/toolbar.h"
@@ -202,4 +206,62 @@ TEST_F(TreeCommands, DeleteOfTheRootGivesTheTemplateToTheTextView)
     EXPECT_EQ(w.TreeView1->item(1)->text(), "Element");
     w.setTabIndex(1);
     EXPECT_EQ(w.CodeMax1->text(), mymod::kTemplate + "\r\n");
+}
+
+TEST_F(TreeCommands, EditNodeFromEveryPlace)
+{
+    load("<a><b><c/></b>text<!--note--></a>");
+    std::vector<QString> captions;
+    QString typed;  // when set, the comment box gets it and OK is pressed
+    qv::dialogs::setModalHandler([&](QDialog* d) {
+        auto* p = static_cast<Propfrm*>(d);
+        captions.push_back(p->windowTitle());
+        if (typed.isEmpty())
+            return int(QDialog::Rejected);
+        p->show();
+        p->comentbox->setText(typed);
+        p->OKButton->click();
+        return p->result();
+    });
+    auto select = [&](TreeNode* n) { n->setSelected(true); };
+
+    select(at({2}));  // the comment
+    w.mnueditnod4->trigger();
+    w.mnueditnod->trigger();
+    w.Toolbar5_ButtonClick("tooleditnode");
+    w.tree().TreeView1_KeyPress(13);
+    w.tree().TreeView1_KeyPress('a');  // other keys open nothing
+    w.tree().TreeView1_DblClick();
+    EXPECT_EQ(captions, std::vector<QString>(5, "Comment Properties:"));
+
+    captions.clear();
+    select(at({0}));  // an element with children: its double click is the tree's own
+    w.tree().TreeView1_DblClick();
+    EXPECT_TRUE(captions.empty());
+    select(at({0, 0}));  // an element without children opens
+    w.tree().TreeView1_DblClick();
+    select(at({1}));
+    w.tree().TreeView1_DblClick();
+    EXPECT_EQ(captions, (std::vector<QString>{"Element Properties:", "Text Properties:"}));
+
+    // OK writes the node and the tree node shows its new label.
+    typed = "changed";
+    select(at({2}));
+    w.mnueditnod4->trigger();
+    EXPECT_EQ(at({2})->text(), "changed");
+    expectDocument("<a><b><c/></b>text<!--changed--></a>", "the comment was edited");
+    qv::dialogs::setModalHandler({});
+}
+
+TEST_F(TreeCommands, ElemeditorSaysWhyANameIsRefused)
+{
+    EXPECT_EQ(w.tree().elemeditor("ok-name")->nodeName(), "ok-name");
+    for (const char* bad : {"1abc", "a b"}) {
+        msgs.shown.clear();
+        EXPECT_EQ(w.tree().elemeditor(bad), nullptr) << bad;
+        ASSERT_EQ(msgs.shown.size(), 1u);
+        EXPECT_EQ(msgs.shown[0].text, qv::dom::nameError(bad));
+        EXPECT_EQ(msgs.shown[0].title, "Quorvel XML Editor");
+        EXPECT_EQ(msgs.shown[0].icon, qv::ui::Icon::Exclamation);
+    }
 }
