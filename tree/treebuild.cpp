@@ -207,9 +207,12 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
             image = 3;
             break;
         default:
-            // Another kind keeps the label and image of the node before it.
+            // Another kind keeps the label and image of the node before it; an entity
+            // reference with nothing before it shows its own reference.
             label = f.prevLabel;
             image = f.prevImage;
+            if (label.isEmpty() && child->nodeType() == NodeType::EntityRef)
+                label = QLatin1Char('&') + child->nodeName() + QLatin1Char(';');
             break;
         }
         f.prevLabel = label;

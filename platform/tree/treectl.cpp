@@ -8,6 +8,8 @@
 // off the stack.
 #include "platform/tree/treectl.h"
 
+#include <QHeaderView>
+
 #include <QAbstractItemModel>
 #include <QCursor>
 #include <QFontMetrics>
@@ -196,6 +198,21 @@ protected:
     }
 };
 
+namespace {
+// What a row shows of its text: line ends and tabs as blanks, and no more than a row can
+// show (a label of millions of characters is laid out only as far as this).
+constexpr qsizetype kShownChars = 2000;
+QString shownText(const QString& text, bool oneLine)
+{
+    QString out = text.size() > kShownChars ? text.left(kShownChars) + QChar(0x2026) : text;
+    if (oneLine)
+        for (QChar& c : out)
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+    return out;
+}
+}  // namespace
+
 QVariant TreeModel::data(const QModelIndex& i, int role) const
 {
     if (!i.isValid() || i.column() != 0)
@@ -203,7 +220,10 @@ QVariant TreeModel::data(const QModelIndex& i, int role) const
     const TreeNode* n = static_cast<const TreeNode*>(i.internalPointer());
     switch (role) {
     case Qt::DisplayRole:
-        return n->m_text;
+        return shownText(n->m_text, true);
+    case Qt::ToolTipRole:
+        // The whole label, as far as a tip can show it, with its own line ends.
+        return n->m_text.isEmpty() ? QVariant() : QVariant(shownText(n->m_text, false));
     case Qt::DecorationRole: {
         const auto& icons = ctl->m_icons;
         const bool sel = ctl->m_view->selectionModel()->isSelected(i);
@@ -472,6 +492,11 @@ TreeControl::TreeControl(QWidget* parent)
     m_view->setDragEnabled(false);
     m_view->setAcceptDrops(false);
     m_view->setIconSize(QSize(16, 16));
+    // A long label gets a horizontal scroll bar, not an ellipsis.
+    m_view->setTextElideMode(Qt::ElideNone);
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont f(QStringLiteral("Verdana"));
     f.setPointSizeF(8.25);
     setFont(f);

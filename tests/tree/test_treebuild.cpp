@@ -128,7 +128,7 @@ TEST_F(TreeBuild, OtherKindsTakeThePreviousSiblingsLook)
     load("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;<b/>&e;</a>");
     TreeNode* root = tree.TreeView1->item(1);
     ASSERT_EQ(root->children(), 3);
-    EXPECT_EQ(root->child()->text(), "");
+    EXPECT_EQ(root->child()->text(), "&e;") << "with nothing before it, a reference shows itself";
     EXPECT_EQ(root->child()->image(), 0);
     EXPECT_EQ(root->child()->next()->next()->text(), "b");
     EXPECT_EQ(root->child()->next()->next()->image(), 1);
@@ -149,3 +149,4 @@ TEST_F(TreeBuild, BeyondSixteenBits)
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->getAttribute("n"), "39999");
 }
+

@@ -711,3 +711,23 @@ TEST_F(TreeCtl, ALeafKeepsItsExpansionUntilItHasChildren)
     EXPECT_TRUE(ck->expanded()) << "Expand gives leaves the state too";
     EXPECT_TRUE(v->visualRect(ck->modelIndex()).isValid());
 }
+
+TEST_F(TreeCtl, LabelsShowOnOneLineAndWhole)
+{
+    TreeNode* n = t.add(root, tvwChild, "m", "\r\nfirst\tline\r\nsecond", 3, 3);
+    const QModelIndex i = n->modelIndex();
+    EXPECT_EQ(i.data(Qt::DisplayRole).toString(), "  first line  second");
+    EXPECT_EQ(i.data(Qt::ToolTipRole).toString(), "\r\nfirst\tline\r\nsecond") << "the tip keeps the text";
+    EXPECT_EQ(n->text(), "\r\nfirst\tline\r\nsecond") << "the node's text stays as set";
+
+    // A huge label is shaped only as far as a row can show it.
+    const QString huge(5'000'000, QChar('x'));
+    TreeNode* h = t.add(root, tvwChild, "h", huge, 5, 5);
+    EXPECT_LE(h->modelIndex().data(Qt::DisplayRole).toString().size(), 2001);
+    EXPECT_LE(h->modelIndex().data(Qt::ToolTipRole).toString().size(), 2001);
+    EXPECT_EQ(h->text().size(), huge.size());
+
+    // Long labels scroll sideways instead of being cut with an ellipsis.
+    EXPECT_EQ(t.widget()->textElideMode(), Qt::ElideNone);
+    EXPECT_NE(t.widget()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
