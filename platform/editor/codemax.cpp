@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <Qsci/qscimacro.h>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax_p.h"
@@ -118,6 +120,19 @@ void CodeMax::Impl::checkSel()
     }
 }
 
+// Scintilla counts characters one by one; over ASCII, which a long line usually is,
+// bytes are characters.
+bool CodeMax::Impl::ascii(long from, long len) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(send(B::SCI_GETRANGEPOINTER, from, len));
+    if (!p)
+        return false;
+    unsigned char any = 0;
+    for (long i = 0; i < len; ++i)
+        any |= p[i];
+    return any < 0x80;
+}
+
 long CodeMax::Impl::posOf(int line, int col) const
 {
     const int lines = int(send(B::SCI_GETLINECOUNT));
@@ -126,6 +141,9 @@ long CodeMax::Impl::posOf(int line, int col) const
     const long end = send(B::SCI_GETLINEENDPOSITION, line);
     if (col <= 0)
         return start;
+    const long span = std::min<long>(col, end - start);
+    if (ascii(start, span))
+        return start + span;
     const long p = send(B::SCI_POSITIONRELATIVE, start, col);
     return (p <= start || p > end) ? end : p;
 }
@@ -135,7 +153,7 @@ Position CodeMax::Impl::lineColOf(long pos) const
     Position p;
     p.line = int(send(B::SCI_LINEFROMPOSITION, pos));
     const long start = send(B::SCI_POSITIONFROMLINE, p.line);
-    p.col = int(send(B::SCI_COUNTCHARACTERS, start, pos));
+    p.col = int(ascii(start, pos - start) ? pos - start : send(B::SCI_COUNTCHARACTERS, start, pos));
     return p;
 }
 
@@ -177,15 +195,97 @@ void CodeMax::Impl::replaceRange(long from, long to, const QString& text)
     send(B::SCI_SETSEL, from, from + bytes.size());
 }
 
-void CodeMax::Impl::pasteText(const QString& text)
+void CodeMax::Impl::setBytes(const char* bytes, qsizetype size)
+{
+    const bool readOnly = sci->isReadOnly();
+    sci->setReadOnly(false);
+    // The old text and the new one stay out of the undo record: for a large text that
+    // record would be a copy of each.
+    send(B::SCI_SETUNDOCOLLECTION, 0);
+    sendText(B::SCI_SETTEXT, 0, "");
+    sendText(B::SCI_APPENDTEXT, long(size), bytes);
+    send(B::SCI_EMPTYUNDOBUFFER);
+    send(B::SCI_SETUNDOCOLLECTION, 1);
+    sci->setReadOnly(readOnly);
+    send(B::SCI_MARKERDELETEALL, CodeMax::kBookmarkMarker);
+    placeHighlight();
+}
+
+void CodeMax::Impl::pasteBytes(const QByteArray& bytes)
 {
     if (sci->isReadOnly())
         return;
     send(B::SCI_BEGINUNDOACTION);
     sendText(B::SCI_REPLACESEL, 0, "");
-    const long end = insertBytes(send(B::SCI_GETCURRENTPOS), text.toUtf8());
+    const long end = insertBytes(send(B::SCI_GETCURRENTPOS), bytes);
     send(B::SCI_ENDUNDOACTION);
     send(B::SCI_GOTOPOS, end);
+}
+
+// Called before every insertion and removal, whoever makes it (the system, the user's
+// keys, undo, a macro, a drop): the revision moves at once, the rest waits for the end
+// of the operation, or for the event loop when no operation of ours is running.
+void CodeMax::Impl::noteChange(bool insert, long pos, long len)
+{
+    ++revision;
+    changed = true;
+    if (!system)
+        userChanged = true;
+    // Keep one span over every changed place, moved along by this change.
+    if (dirtyFrom >= 0) {
+        if (insert) {
+            if (dirtyFrom >= pos)
+                dirtyFrom += len;
+            if (dirtyTo >= pos)
+                dirtyTo += len;
+        } else {
+            auto moved = [&](long x) { return x <= pos ? x : std::max(pos, x - len); };
+            dirtyFrom = moved(dirtyFrom);
+            dirtyTo = moved(dirtyTo);
+        }
+        dirtyFrom = std::min(dirtyFrom, pos);
+        dirtyTo = std::max(dirtyTo, insert ? pos + len : pos);
+    } else {
+        dirtyFrom = pos;
+        dirtyTo = insert ? pos + len : pos;
+    }
+    if (insert) {
+        inserted += len;
+    } else {
+        removed = true;
+        const auto* p = reinterpret_cast<const char*>(send(B::SCI_GETRANGEPOINTER, pos, len));
+        if (p && (memchr(p, '\n', size_t(len)) || memchr(p, '\r', size_t(len))))
+            joined = true;
+    }
+    if (!busy && !flushQueued) {
+        flushQueued = true;
+        QTimer::singleShot(0, q, [this] {
+            flushQueued = false;
+            flushChanges();
+            checkSel();
+        });
+    }
+}
+
+void CodeMax::Impl::flushChanges()
+{
+    if (!changed)
+        return;
+    const bool user = userChanged, anyRemoved = removed;
+    // A few characters typed into a long line leave its styles alone (the new ones have
+    // style 0; short runs of one style cost little): restyling the line would make
+    // Scintilla measure it all again.
+    constexpr long kFewBytes = 16;
+    const bool restyle = joined || inserted > kFewBytes;
+    const long from = dirtyFrom, to = dirtyTo;
+    changed = userChanged = removed = joined = false;
+    inserted = 0;
+    dirtyFrom = dirtyTo = -1;
+    updateLongLines(from, to, anyRemoved, restyle);
+    if (send(B::SCI_GETLINECOUNT) != marginLines)
+        applyMargins();
+    if (user && q->m_highlight >= 0)
+        emit q->highlightCleared();
 }
 
 // Tabs to spaces or back, in the selection or, with none, in the whole text.
@@ -290,7 +390,11 @@ CodeMax::CodeMax(QWidget* parent) : QWidget(parent), d(new Impl)
     d->send(B::SCI_SETMARGINMASKN, detail::kNumberMargin, 0);
     d->send(B::SCI_SETMARGINWIDTHN, detail::kFoldMargin, 0);
     d->send(B::SCI_SETMARGINMASKN, detail::kFoldMargin, 0);
+    // The lines on screen keep their layout from one paint to the next; the lexer styles
+    // what is shown, in slices between events (applyIdleStyling).
+    d->send(B::SCI_SETLAYOUTCACHE, B::SC_CACHE_PAGE);
     d->applyStyles();
+    d->applyIdleStyling();
 
     sci->keyHook = [this](QKeyEvent* e) {
         if (d->keyPressed(e))
@@ -305,16 +409,28 @@ CodeMax::CodeMax(QWidget* parent) : QWidget(parent), d(new Impl)
     };
     sci->mouseHook = [this](QMouseEvent* e) { d->mousePressed(e); };
     sci->focusHook = [this] { emit gotFocus(); };
-    sci->afterInput = [this] { d->checkSel(); };
+    sci->afterInput = [this] {
+        d->flushChanges();
+        d->checkSel();
+    };
 
     connect(sci, &QsciScintilla::selectionChanged, this, [this] { d->checkSel(); });
-    connect(sci, &QsciScintilla::cursorPositionChanged, this, [this] { d->checkSel(); });
-    connect(sci, &QsciScintilla::textChanged, this, [this] {
-        if (!d->system && m_highlight >= 0)
-            emit highlightCleared();
+    // Only the notices sent before a change are asked for while no accessibility client
+    // listens (see codemax_large.cpp); they come in either state.
+    connect(sci, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int pos, int type, const char*, int len, int, int, int, int, int, int) {
+                if (type & (B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE))
+                    d->noteChange(type & B::SC_MOD_BEFOREINSERT, pos, len);
+            });
+    // With no lexer running Scintilla asks for styles on every paint after a change, and
+    // each time drops what it knows of the lines' layout; the styles the text has are the
+    // ones it keeps.
+    connect(sci, &QsciScintillaBase::SCN_STYLENEEDED, this,
+            [this](int pos) { d->send(B::SCI_STARTSTYLING, pos); });
+    connect(sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        d->fillNumbers();
+        d->checkSel();
     });
-    connect(sci, &QsciScintilla::linesChanged, this, [this] { d->applyMargins(); });
-    connect(sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { d->fillNumbers(); });
     connect(sci->verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
         d->showLineTip();
     });
@@ -345,14 +461,25 @@ void CodeMax::setText(const QString& t)
 {
     Impl::Guard g(d, true);
     const QByteArray bytes = t.toUtf8();
-    const bool readOnly = m_sci->isReadOnly();
-    m_sci->setReadOnly(false);
-    d->sendText(B::SCI_SETTEXT, 0, "");
-    d->sendText(B::SCI_APPENDTEXT, bytes.size(), bytes.constData());
-    m_sci->setReadOnly(readOnly);
-    d->send(B::SCI_EMPTYUNDOBUFFER);
-    d->send(B::SCI_MARKERDELETEALL, kBookmarkMarker);
-    d->placeHighlight();
+    d->setBytes(bytes.constData(), bytes.size());
+}
+
+QByteArray CodeMax::textUtf8() const
+{
+    const long n = d->send(B::SCI_GETLENGTH);
+    const auto* p = reinterpret_cast<const char*>(d->send(B::SCI_GETCHARACTERPOINTER));
+    return p ? QByteArray(p, n) : QByteArray();
+}
+
+void CodeMax::setTextUtf8(const QByteArray& bytes)
+{
+    Impl::Guard g(d, true);
+    d->setBytes(bytes.constData(), bytes.size());
+}
+
+quint64 CodeMax::revision() const
+{
+    return d->revision;
 }
 
 QString CodeMax::selText() const
@@ -503,7 +630,7 @@ void CodeMax::paste()
     if (rectangular)
         m_sci->paste();  // a block copied as a rectangle goes in as one
     else if (!bytes.isEmpty())
-        d->pasteText(QString::fromUtf8(bytes));
+        d->pasteBytes(bytes);
 }
 
 void CodeMax::setDisplayWhitespace(bool on)

@@ -105,6 +105,14 @@ public:
 
     QString text() const;
     void setText(const QString& t);
+    // The text as UTF-8 bytes, and set from them, with no conversion on the way: bytes
+    // go in and come out as they are, NULs included. Setting starts a fresh undo record.
+    QByteArray textUtf8() const;
+    void setTextUtf8(const QByteArray& bytes);
+
+    // Moves on every change of the text, whoever makes it (typing, commands, setText,
+    // paste, undo and redo), and on nothing else.
+    quint64 revision() const;
 
     QString selText() const;
     // Replaces the selection (or inserts at the caret); the inserted text stays selected.

@@ -28,6 +28,7 @@ bool CodeMax::Impl::customNumbers() const
 
 void CodeMax::Impl::applyMargins()
 {
+    marginLines = send(B::SCI_GETLINECOUNT);
     send(B::SCI_SETMARGINWIDTHN, detail::kSymbolMargin, opt.leftMargin ? 16 : 0);
     send(B::SCI_SETMARGINTYPEN, detail::kNumberMargin,
          customNumbers() ? B::SC_MARGIN_RTEXT : B::SC_MARGIN_NUMBER);
@@ -36,7 +37,7 @@ void CodeMax::Impl::applyMargins()
         marginDigits = 0;
         return;
     }
-    const long lines = send(B::SCI_GETLINECOUNT);
+    const long lines = marginLines;
     const QString widest = formatNumber(opt.lineNumberStart + lines - 1, opt.lineNumberStyle);
     const QString first = formatNumber(opt.lineNumberStart, opt.lineNumberStyle);
     const int digits = int(std::max(widest.size(), first.size()));

@@ -36,10 +36,27 @@ extern int promptAnswer;
 // anything else decimal.
 QString formatNumber(long n, int style);
 
+// Lines longer than this many bytes are laid out a character at a time (see
+// codemax_large.cpp): measuring them as runs of text would take seconds per paint.
+constexpr long kLongLine = 1L << 17;
+// The style that alternates with style 0 on long lines; it looks exactly like style 0.
+constexpr int kTwinStyle = 200;
+// Scintilla keeps horizontal positions as floats: far along a line characters would stop
+// advancing and pile up on one spot. A line shows this many characters, half from its
+// start and half from its end; the middle is kept, in a style that is not drawn and
+// takes no room.
+constexpr long kShownChars = 1L << 22;
+constexpr int kHiddenStyle = 201;
+
 // The scintilla widget with the input hooks the control needs.
 class Sci : public QsciScintilla {
 public:
-    using QsciScintilla::QsciScintilla;
+    explicit Sci(QWidget* parent);
+    ~Sci() override;
+    // Follows the accessibility state: the modification events, and the accessible
+    // interface of the widget (see codemax_large.cpp).
+    void followAccessibility(bool active);
+
     std::function<bool(QKeyEvent*)> keyHook;  // true: the key ran an editor command
     std::function<void(QMouseEvent*)> mouseHook;
     std::function<void()> focusHook;
@@ -71,6 +88,19 @@ struct CodeMax::Impl {
     long lastAnchor = -1, lastCaret = -1;
     bool lastCanUndo = false, lastCanRedo = false;
     int marginDigits = 0;
+    long marginLines = 1;  // the line count the margins were last laid out for
+
+    // Text changes (codemax.cpp): the revision moves on every one; the rest is handled
+    // once the operation that made them is over.
+    quint64 revision = 0;
+    bool changed = false;      // changed since the last flush
+    bool userChanged = false;  // ... by the user, not the system
+    bool removed = false;      // ... and some text was removed
+    bool joined = false;       // ... a line end among it
+    long inserted = 0;         // bytes inserted since the last flush
+    long dirtyFrom = -1, dirtyTo = -1;  // span holding every changed place
+    bool flushQueued = false;
+    bool longLines = false;    // some line is longer than kLongLine
     QsciMacro* recording = nullptr;
     QPointer<FindDialog> findDlg;
     int pendingMods = -1;  // first stroke of a two-stroke hot key
@@ -99,8 +129,10 @@ struct CodeMax::Impl {
         {
             if (sys)
                 --d->system;
-            if (--d->busy == 0)
+            if (--d->busy == 0) {
+                d->flushChanges();
                 d->checkSel();
+            }
         }
     };
 
@@ -130,15 +162,30 @@ struct CodeMax::Impl {
     QByteArray selectionBytes() const;
     // Inserts bytes at pos as they are (line ends and NULs kept); returns their end.
     long insertBytes(long pos, const QByteArray& bytes);
+    // Replaces the whole text with bytes as they are; a fresh undo record.
+    void setBytes(const char* bytes, qsizetype size);
     // Replaces [from, to) and leaves the new text selected; one undo step.
     void replaceRange(long from, long to, const QString& text);
     // The clipboard's text put in at the caret exactly as it is.
-    void pasteText(const QString& text);
+    void pasteBytes(const QByteArray& bytes);
+
+    // A change about to be made at pos (length len); then, after the operation, the
+    // margins, the long lines and the highlight notification.
+    void noteChange(bool insert, long pos, long len);
+    void flushChanges();
 
     // Text commands.
     bool convertTabs(bool toSpaces);
     void indentLines(bool more);
     bool run(int cmd, int data);
+
+    // Long lines (codemax_large.cpp): colouring pauses while one exists, and every long
+    // line alternates style 0 and its twin character by character.
+    bool hasLongLine(long fromLine, long toLine) const;
+    void styleLongLines(long fromLine, long toLine);
+    void updateLongLines(long from, long to, bool someRemoved, bool restyle);
+    // Whether [from, from + len) holds only ASCII: there characters and bytes agree.
+    bool ascii(long from, long len) const;
 
     // Colours, fonts, the lexer and the settings (codemax_styles.cpp).
     int resolved(int index) const;
@@ -147,6 +194,8 @@ struct CodeMax::Impl {
     bool lexing() const;
     void applyStyles();
     void applyLexer();
+    void pauseLexer(bool pause);
+    void applyIdleStyling();
     void applySettings(const EditorSettings& s);
     void applyUser(const EditorSettings& s);
     bool showOptions();

@@ -8,6 +8,8 @@
 
 namespace qv::editor {
 
+using B = QsciScintillaBase;
+
 namespace {
 
 std::function<bool(EditorSettings&)> s_optionsAnswer;
@@ -81,12 +83,14 @@ bool CodeMax::Impl::lexing() const
 // Applies colours, fonts and styles to every style in use.
 void CodeMax::Impl::applyStyles()
 {
-    using B = QsciScintillaBase;
     send(B::SCI_STYLESETFORE, B::STYLE_DEFAULT, resolved(4));
     send(B::SCI_STYLESETBACK, B::STYLE_DEFAULT, resolved(0));
     styleFont(B::STYLE_DEFAULT, 1);
     send(B::SCI_STYLECLEARALL);
     styleSet(0, 4, 5, 1);
+    styleSet(detail::kTwinStyle, 4, 5, 1);
+    styleSet(detail::kHiddenStyle, 4, 5, 1);
+    send(B::SCI_STYLESETVISIBLE, detail::kHiddenStyle, 0);
     if (lexing())
         for (const TokenClass& t : kTokenClasses)
             for (int s : t.styles)
@@ -109,9 +113,47 @@ void CodeMax::Impl::applyLexer()
                       q->m_language.compare(QLatin1String("XML"), Qt::CaseInsensitive) == 0;
     if (want && !lexer)
         lexer = new QsciLexerXML(sci);
-    if (want != lexing())
+    if (want != lexing()) {
+        // Attaching the lexer colours the whole text at once (QScintilla does so); the
+        // editors set their language while still empty.
         sci->setLexer(want ? lexer : nullptr);
+        if (want && longLines) {
+            pauseLexer(true);
+            styleLongLines(0, send(B::SCI_GETLINECOUNT));
+        }
+    }
     applyStyles();
+    applyIdleStyling();
+}
+
+// The lexer stays attached while it pauses: Scintilla styles nothing, and the lexer
+// comes back later without colouring the whole text at once.
+void CodeMax::Impl::pauseLexer(bool pause)
+{
+    if (!lexing())
+        return;
+    if (pause) {
+        send(B::SCI_SETLEXER, B::SCLEX_CONTAINER);
+    } else {
+        // A new lexer instance: give it the keywords and properties QScintilla gave the
+        // first one.
+        sendText(B::SCI_SETLEXERLANGUAGE, 0, lexer->lexer());
+        constexpr int kKeywordSets = 9;  // Scintilla's sets 0-8
+        for (int set = 0; set < kKeywordSets; ++set) {
+            const char* words = lexer->keywords(set + 1);
+            sendText(B::SCI_SETKEYWORDS, set, words ? words : "");
+        }
+        lexer->refreshProperties();
+    }
+    applyIdleStyling();
+}
+
+// Idle styling only while a lexer runs: with none, nothing would ever mark the text as
+// styled and the idle work would never end.
+void CodeMax::Impl::applyIdleStyling()
+{
+    const bool colouring = lexing() && !longLines;
+    send(B::SCI_SETIDLESTYLING, colouring ? B::SC_IDLESTYLING_TOVISIBLE : B::SC_IDLESTYLING_NONE);
 }
 
 void CodeMax::Impl::applySettings(const EditorSettings& s)
