@@ -33,12 +33,16 @@ constexpr unsigned long kQuietNotices = B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOR
 // While no client listens an editor gets a plain accessible interface: QScintilla's own
 // counts the characters from the start of the text to the caret on every update of the
 // view.
-QAccessibleInterface* quietInterface(const QString&, QObject* object)
+QAccessibleInterface* quietInterface(const QString& key, QObject* object)
 {
-    if (a11yActive)
+    // Asked for every object, some of them half built or half gone: compare names and
+    // addresses only, never look into the object.
+    if (a11yActive || key != QLatin1String("QsciScintilla"))
         return nullptr;
-    auto* sci = dynamic_cast<Sci*>(object);
-    return sci ? new QAccessibleWidget(sci, QAccessible::EditableText) : nullptr;
+    for (Sci* sci : editors())
+        if (static_cast<QObject*>(sci) == object)
+            return new QAccessibleWidget(sci, QAccessible::EditableText);
+    return nullptr;
 }
 
 class ActivationWatch : public QAccessible::ActivationObserver {
