@@ -35,6 +35,17 @@ public:
     // The document the check parses into (separate from the shared DOM).
     qv::dom::Document& chkdoc();
 
+    // --- the two copies in step ---------------------------------------------------
+    // The editor text is the DOM's serialisation now.
+    void markInStep(const QString& text);
+    // The DOM was just loaded from the editor text (which need not be its serialisation).
+    void markLoadedFrom(const QString& text);
+    // Neither copy changed since the last mark; with serialised, since a markInStep.
+    bool inStep(bool serialised) const;
+    // The DOM did not change since it was serialised to a text, and text cannot be that text
+    // (a quick, certain "different"; false means: compare).
+    bool differsFromStep(const QString& text) const;
+
     // --- document commands -----------------------------------------------------
     QString currentCopy() const;
     QString previewCopyPath() const;
@@ -59,6 +70,12 @@ public:
 private:
     DocumentHost& m_host;
     // A file that did not load, as read and as shown: saved unedited, it gets its bytes back.
+    // Revisions of the DOM and the editor when they were last the same, and the text's hash.
+    bool m_stepKnown = false;
+    bool m_stepSerialised = false;
+    quint64 m_stepDom = 0;
+    quint64 m_stepEditor = 0;
+    size_t m_stepHash = 0;
     bool m_shown = false;
     QByteArray m_shownBytes;
     QString m_shownText;

@@ -2,6 +2,8 @@
 
 #include "core/document.h"
 #include "core/mymod.h"
+
+#include <QHash>
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/files/files.h"
@@ -110,6 +112,40 @@ bool DocumentCore::xmlerr(bool showError, bool showSuccess)
     editor->setHighlightedLine(-1);
     xmlbad = false;
     return false;
+}
+
+namespace {
+size_t textHash(const QString& text)
+{
+    return qHashBits(text.constData(), size_t(text.size()) * sizeof(QChar), 0x51f15e);
+}
+}  // namespace
+
+void DocumentCore::markInStep(const QString& text)
+{
+    markLoadedFrom(text);
+    m_stepSerialised = true;
+}
+
+void DocumentCore::markLoadedFrom(const QString& text)
+{
+    m_stepKnown = true;
+    m_stepSerialised = false;
+    m_stepDom = mymod::xmldoc().revision();
+    m_stepEditor = m_host.hostEditor()->revision();
+    m_stepHash = textHash(text);
+}
+
+bool DocumentCore::inStep(bool serialised) const
+{
+    return m_stepKnown && (m_stepSerialised || !serialised) && m_stepDom == mymod::xmldoc().revision() &&
+           m_stepEditor == m_host.hostEditor()->revision();
+}
+
+bool DocumentCore::differsFromStep(const QString& text) const
+{
+    return m_stepKnown && m_stepSerialised && m_stepDom == mymod::xmldoc().revision() &&
+           textHash(text) != m_stepHash;
 }
 
 void DocumentCore::mnuchlxmler_Click()

@@ -27,12 +27,18 @@ void mainfrm::SSTab1_Click(int previousTab)
         mnuelement->setEnabled(true);
         mnutext->setEnabled(true);
         const bool check = previousTab == 1 || tag() == "1";
-        if (check && !m_core->xmlerr(true, false)) {
+        if (check && m_core->inStep(false)) {
+            // The DOM holds this very text and neither changed: nothing to check or load.
+            m_core->xmlbad = false;
+        } else if (check && !m_core->xmlerr(true, false)) {
             const QString text = CodeMax1->text();
             qv::dom::Document& doc = mymod::xmldoc();
-            if (doc.xml() != text) {
+            if (m_core->differsFromStep(text) || doc.xml() != text) {
                 doc.loadXML(text);
                 m_tree->rebuildTree();
+                m_core->markLoadedFrom(text);
+            } else {
+                m_core->markInStep(text);
             }
         }
         setTag("0");
@@ -47,7 +53,7 @@ void mainfrm::SSTab1_Click(int previousTab)
         mnutext->setEnabled(false);
         m_editor->enterTextView();
         const bool domCurrent = previousTab == 0 || tag() == "0";
-        if (!m_core->xmlbad && domCurrent) {
+        if (!m_core->xmlbad && domCurrent && !m_core->inStep(true)) {
             const QString xml = mymod::xmldoc().xml();
             if (xml != CodeMax1->text()) {
                 // The replacement is no visit of the user's: the history stays at [0].
@@ -69,6 +75,7 @@ void mainfrm::SSTab1_Click(int previousTab)
                 CodeMax1->emptyUndoBuffer();
                 CodeMax1->resetView();
             }
+            m_core->markInStep(xml);
             m_editor->EditCmdState();
         }
         setTag("1");

@@ -297,3 +297,38 @@ TEST_F(Switch, LeavingTheTextClosesTheEditorsDialogs)
     w.setTabIndex(0);
     EXPECT_EQ(openDialogs(), 0);
 }
+
+TEST_F(Switch, NothingIsParsedOrWrittenOutWhileNeitherCopyChanged)
+{
+    w.setTabIndex(1);
+    const quint64 dom = mymod::xmldoc().revision();
+    const quint64 checks = w.core().chkdoc().revision();
+    for (int i = 0; i < 3; ++i) {
+        w.setTabIndex(0);
+        w.setTabIndex(1);
+    }
+    EXPECT_EQ(mymod::xmldoc().revision(), dom) << "the DOM was not reloaded";
+    EXPECT_EQ(w.core().chkdoc().revision(), checks) << "the text was not checked";
+    EXPECT_EQ(w.CodeMax1->text(), mymod::xmldoc().xml());
+
+    // An edit is checked and loaded; a change in the tree reaches the text.
+    w.CodeMax1->setText("<a><z/></a>");
+    w.setTabIndex(0);
+    EXPECT_EQ(mymod::xmldoc().documentElement()->child(0)->nodeName(), "z");
+    mymod::xmldoc().documentElement()->child(0)->setNodeName("y");
+    w.setTabIndex(1);
+    EXPECT_TRUE(w.CodeMax1->text().contains("<y/>")) << w.CodeMax1->text().toStdString();
+}
+
+TEST_F(Switch, TextNotInTheDomsOwnFormComesBackInIt)
+{
+    // Loaded from the text, the DOM holds its document, but the text view shows the DOM's
+    // own writing of it when entered again.
+    w.setTabIndex(1);
+    w.CodeMax1->setText("<a><b>one</b>   <c/></a>");
+    w.setTabIndex(0);
+    ASSERT_EQ(w.tabIndex(), 0);
+    w.setTabIndex(1);
+    EXPECT_EQ(w.CodeMax1->text(), mymod::xmldoc().xml());
+    EXPECT_NE(w.CodeMax1->text(), "<a><b>one</b>   <c/></a>");
+}
