@@ -1,5 +1,6 @@
 // New, Open, Save, Save As, Exit and the save-changes prompt.
 #include <QFile>
+#include <QHash>
 
 #include "core/document.h"
 #include "core/mymod.h"
@@ -37,7 +38,7 @@ bool DocumentCore::filchang()
     const int tab = m_host.tabIndex();
     if (tab < 0 || tab > 2)
         return false;
-    if (currentCopy() == savedxml)
+    if (unchangedSinceSnapshot() || isSaved(currentCopy()))
         return false;
     const QString name = istmppath() ? QStringLiteral("New Document") : mymod::GetFileName(mymod::curpath);
     const auto answer = qv::ui::msgBox(m_host.hostWindow(), "Save changes to " + name + "?", qv::ui::Buttons::YesNoCancel,
@@ -64,9 +65,68 @@ bool DocumentCore::cndsavefunc(const QString& path)
                        qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
         return false;
     }
-    savedxml = text;
+    takeSnapshot(text);
     m_host.setSaveEnabled(true);
     return true;
+}
+
+QByteArray DocumentCore::snapshotHash(const QString& text)
+{
+    // Two independent 64-bit hashes of the characters: a chance of 2^-128 that two texts
+    // that differ look the same, at the speed of a memory scan.
+    const size_t bytes = size_t(text.size()) * sizeof(QChar);
+    const quint64 h[2] = {quint64(qHashBits(text.constData(), bytes, 0x2545F4914F6CDD1DULL)),
+                          quint64(qHashBits(text.constData(), bytes, 0x9E3779B97F4A7C15ULL))};
+    QByteArray out(reinterpret_cast<const char*>(h), sizeof h);
+    out.append(QByteArray::number(text.size()));
+    return out;
+}
+
+void DocumentCore::takeSnapshot()
+{
+    qv::dom::Document& doc = mymod::xmldoc();
+    m_saved = Saved{};
+    m_saved.fromDom = true;
+    m_saved.domRevision = doc.revision();
+    // Hashed when first needed; at the latest just before the DOM changes.
+    doc.beforeNextChange([this] { noteDomText(mymod::xmldoc().xml()); });
+}
+
+void DocumentCore::takeSnapshot(const QString& text)
+{
+    m_saved = Saved{};
+    m_saved.hash = snapshotHash(text);
+    const int tab = m_host.tabIndex();
+    if (tab == 0 || (tab == 2 && m_host.tag() == "0")) {
+        m_saved.fromDom = true;
+        m_saved.domRevision = mymod::xmldoc().revision();
+    } else {
+        m_saved.fromEditor = true;
+        m_saved.editorRevision = m_host.hostEditor()->revision();
+    }
+}
+
+void DocumentCore::noteDomText(const QString& text)
+{
+    if (m_saved.hash.isEmpty() && m_saved.fromDom && m_saved.domRevision == mymod::xmldoc().revision())
+        m_saved.hash = snapshotHash(text);
+}
+
+bool DocumentCore::isSaved(const QString& text)
+{
+    if (m_saved.hash.isEmpty())
+        noteDomText(mymod::xmldoc().xml());
+    // Unknown (the DOM moved on before it could be hashed): counts as changed.
+    return !m_saved.hash.isEmpty() && snapshotHash(text) == m_saved.hash;
+}
+
+bool DocumentCore::unchangedSinceSnapshot() const
+{
+    const int tab = m_host.tabIndex();
+    const bool domCopy = tab == 0 || (tab == 2 && m_host.tag() == "0");
+    if (domCopy)
+        return m_saved.fromDom && m_saved.domRevision == mymod::xmldoc().revision();
+    return m_saved.fromEditor && m_saved.editorRevision == m_host.hostEditor()->revision();
 }
 
 void DocumentCore::forgetShownFile()
@@ -96,7 +156,7 @@ void DocumentCore::mnuNew_Click()
     mymod::prvnum = mymod::FreeFileIndex(mymod::curpath);
     m_host.setSaveEnabled(false);
     LoadXml(mymod::kTemplate);
-    savedxml = mymod::xmldoc().xml();
+    takeSnapshot();
     setStatusPath();
 }
 
@@ -119,7 +179,7 @@ void DocumentCore::mnuOpen_Click()
     mymod::prvnum = mymod::FreeFileIndex(mymod::curpath);
     m_host.setSaveEnabled(true);
     Loadpathxml(mymod::curpath);
-    savedxml = mymod::xmldoc().xml();
+    takeSnapshot();
     setStatusPath();
 }
 

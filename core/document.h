@@ -14,11 +14,21 @@ class DocumentCore {
 public:
     explicit DocumentCore(DocumentHost& host);
     ~DocumentCore();
+    // Hash of a text as the snapshot keeps it.
+    static QByteArray snapshotHash(const QString& text);
     DocumentCore(const DocumentCore&) = delete;
     DocumentCore& operator=(const DocumentCore&) = delete;
 
-    // The snapshot the save prompt compares the current copy with.
-    QString savedxml;
+    // The snapshot the save prompt compares the current copy with: what was last loaded or
+    // saved, kept as a hash of its text and the revision of the copy it came from.
+    // takeSnapshot() takes the DOM as it is now (its hash when first needed);
+    // takeSnapshot(text) the text just saved from the current copy.
+    void takeSnapshot();
+    void takeSnapshot(const QString& text);
+    // The text is the one the snapshot holds.
+    bool isSaved(const QString& text);
+    // The DOM was just written out at its present revision: the snapshot may use the text.
+    void noteDomText(const QString& text);
     // The last well-formedness check of the editor text failed.
     bool xmlbad = false;
 
@@ -76,6 +86,16 @@ private:
     quint64 m_stepDom = 0;
     quint64 m_stepEditor = 0;
     size_t m_stepHash = 0;
+    // The snapshot.
+    struct Saved {
+        QByteArray hash;  // empty until known
+        bool fromDom = false;
+        quint64 domRevision = 0;
+        bool fromEditor = false;
+        quint64 editorRevision = 0;
+    } m_saved;
+    // Neither copy's revision moved since the snapshot: no need to look at the text.
+    bool unchangedSinceSnapshot() const;
     bool m_shown = false;
     QByteArray m_shownBytes;
     QString m_shownText;

@@ -27,7 +27,11 @@ void showParseError(QWidget* owner, const qv::dom::ParseError& e)
 }  // namespace
 
 DocumentCore::DocumentCore(DocumentHost& host) : m_host(host) {}
-DocumentCore::~DocumentCore() = default;
+DocumentCore::~DocumentCore()
+{
+    // The shared DOM outlives us: it must not call back.
+    mymod::xmldoc().beforeNextChange(nullptr);
+}
 
 qv::dom::Document& DocumentCore::chkdoc()
 {

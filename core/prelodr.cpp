@@ -36,6 +36,6 @@ void DocumentCore::prelodr(const QString& commandLine)
         LoadXml(mymod::kTemplate);
     }
     mymod::prvnum = mymod::FreeFileIndex(mymod::curpath);
-    savedxml = mymod::xmldoc().xml();
+    takeSnapshot();
     setStatusPath();
 }

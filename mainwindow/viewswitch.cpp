@@ -55,6 +55,7 @@ void mainfrm::SSTab1_Click(int previousTab)
         const bool domCurrent = previousTab == 0 || tag() == "0";
         if (!m_core->xmlbad && domCurrent && !m_core->inStep(true)) {
             const QString xml = mymod::xmldoc().xml();
+            m_core->noteDomText(xml);
             if (xml != CodeMax1->text()) {
                 // The replacement is no visit of the user's: the history stays at [0].
                 const QSignalBlocker quiet(CodeMax1);

@@ -501,7 +501,18 @@ namespace {
 std::atomic<quint64> g_revisions{0};
 }
 
-void Document::touch() { m_revision = ++g_revisions; }
+void Document::touch()
+{
+    // The hook sees the content as it was before the change.
+    if (m_beforeChange) {
+        const auto hook = std::move(m_beforeChange);
+        m_beforeChange = nullptr;
+        hook();
+    }
+    m_revision = ++g_revisions;
+}
+
+void Document::beforeNextChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
 
 void Node::touch() const
 {
@@ -514,8 +525,8 @@ void Node::touch() const
 
 void Node::setNodeValue(const QString& v)
 {
-    m_value = v;
     touch();
+    m_value = v;
 }
 
 void Node::setAttribute(const QString& name, const QString& value)
@@ -536,15 +547,15 @@ void Node::removeAttribute(const QString& name)
 {
     if (m_type != NodeType::Element) return;
     for (auto it = m_attrs.begin(); it != m_attrs.end(); ++it) {
-        if (it->name == name) { m_attrs.erase(it); touch(); return; }
+        if (it->name == name) { touch(); m_attrs.erase(it); return; }
     }
 }
 
 void Node::setNodeName(const QString& name)
 {
     if ((m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction) && isValidName(name)) {
-        m_name = name;
         touch();
+        m_name = name;
     }
 }
 
@@ -587,6 +598,7 @@ Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
 {
     if (!n || !canHoldChildren(m_type) || !canBeChild(n->m_type)) return nullptr;
     if (ref && (ref->parentNode() != this || child(ref->m_index) != ref)) return nullptr;
+    touch();
     Node* raw = n.get();
     raw->setParent(this);
     if (!ref) {
@@ -597,18 +609,17 @@ Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
         m_children.insert(m_children.begin() + i, std::move(n));
         renumberFrom(i);
     }
-    touch();
     return raw;
 }
 
 std::unique_ptr<Node> Node::removeChild(Node* n)
 {
     if (!n || n->parentNode() != this || child(n->m_index) != n) return nullptr;
+    touch();
     const int i = n->m_index;
     std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
     m_children.erase(m_children.begin() + i);
     renumberFrom(i);
-    touch();
     out->setParent(nullptr);
     out->m_index = -1;
     return out;
@@ -618,12 +629,12 @@ std::unique_ptr<Node> Node::replaceChild(std::unique_ptr<Node> n, Node* old)
 {
     if (!n || !old || !canBeChild(n->m_type) || old->parentNode() != this || child(old->m_index) != old)
         return nullptr;
+    touch();
     const int i = old->m_index;
     std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
     n->setParent(this);
     n->m_index = i;
     m_children[size_t(i)] = std::move(n);
-    touch();
     out->setParent(nullptr);
     out->m_index = -1;
     return out;
@@ -688,7 +699,11 @@ QString Node::startTag() const
 // Document
 
 Document::Document() { detail::initLibxml(); }
-Document::~Document() { clear(); }
+Document::~Document()
+{
+    m_beforeChange = nullptr;  // going away is no change anyone waits for
+    clear();
+}
 
 void Document::clear()
 {
@@ -722,6 +737,7 @@ Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
 {
     if (!n || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute) return nullptr;
     if (ref && (ref->owner() != this || child(ref->m_index) != ref)) return nullptr;
+    touch();
     Node* raw = n.get();
     raw->setParent(nullptr);
     raw->setOwner(this);
@@ -733,18 +749,17 @@ Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
         m_top.insert(m_top.begin() + i, std::move(n));
         for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
     }
-    touch();
     return raw;
 }
 
 std::unique_ptr<Node> Document::removeChild(Node* n)
 {
     if (!n || n->owner() != this || child(n->m_index) != n) return nullptr;
+    touch();
     const int i = n->m_index;
     std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
     m_top.erase(m_top.begin() + i);
     for (size_t k = size_t(i); k < m_top.size(); ++k) m_top[k]->m_index = int(k);
-    touch();
     out->setOwner(nullptr);
     out->m_index = -1;
     return out;
@@ -755,13 +770,13 @@ std::unique_ptr<Node> Document::replaceChild(std::unique_ptr<Node> n, Node* old)
     if (!n || !old || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute
         || old->owner() != this || child(old->m_index) != old)
         return nullptr;
+    touch();
     const int i = old->m_index;
     std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
     n->setParent(nullptr);
     n->setOwner(this);
     n->m_index = i;
     m_top[size_t(i)] = std::move(n);
-    touch();
     out->setOwner(nullptr);
     out->m_index = -1;
     return out;

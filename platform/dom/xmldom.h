@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QByteArray>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -162,6 +163,9 @@ public:
     // Moves on every change of the document's content (loads, clear, edits of any node
     // it holds) and never otherwise; no two states of any document share a number.
     quint64 revision() const { return m_revision; }
+    // Runs hook once, just before the next change of the content (the content it sees is
+    // still the old one); a later call replaces a hook that has not run.
+    void beforeNextChange(std::function<void()> hook);
 
     // Top-level nodes: the XML declaration (a PI with target "xml"),
     // the document type, comments, PIs and the document element.
@@ -197,6 +201,7 @@ private:
     void fail(int code, const QString& reason, int line = 0, int linepos = 0, const QString& src = {});
     void touch();
     quint64 m_revision = 0;
+    std::function<void()> m_beforeChange;
     std::vector<std::unique_ptr<Node>> m_top;
     detail::NodeArena* m_arena = nullptr;  // nodes of the last load
     ParseError m_error;

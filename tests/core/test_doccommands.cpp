@@ -61,7 +61,7 @@ TEST_F(Docs, OpenLoadsAndEnablesSave)
     EXPECT_TRUE(saveOn());
     EXPECT_EQ(w.tabIndex(), 0);
     EXPECT_EQ(w.TreeView1->item(1)->text(), "a");
-    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
+    EXPECT_TRUE(w.core().isSaved(mymod::xmldoc().xml()));
     EXPECT_EQ(w.StatusPanel1->text(), "Quorvel XML Editor - " + a);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title, "Open");
@@ -90,7 +90,7 @@ TEST_F(Docs, OpenOfAFileThatDoesNotParse)
     EXPECT_EQ(mymod::curpath, b);
     EXPECT_EQ(w.tabIndex(), 1);
     EXPECT_EQ(w.CodeMax1->text(), "<b>");
-    EXPECT_EQ(w.core().savedxml, QString());
+    EXPECT_TRUE(w.core().isSaved(QString()));
     EXPECT_TRUE(saveOn());
     // Save writes the unedited text back as the file's own bytes.
     msgs.shown.clear();
@@ -172,7 +172,7 @@ TEST_F(Docs, NewFromMalformedTextReturnsToTheTreeSilently)
     EXPECT_EQ(w.tabIndex(), 0);
     EXPECT_FALSE(saveOn());
     EXPECT_EQ(mymod::curpath, scratch.temp() + "/quorveledit.xml");
-    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
+    EXPECT_TRUE(w.core().isSaved(mymod::xmldoc().xml()));
 }
 
 TEST_F(Docs, SaveWritesTheCurrentCopyWithOneMoreCrLf)
@@ -180,7 +180,7 @@ TEST_F(Docs, SaveWritesTheCurrentCopyWithOneMoreCrLf)
     open(a);
     w.core().mnuSave_Click();
     EXPECT_EQ(qvtest::readFile(a), (mymod::xmldoc().xml() + "\r\n").toUtf8());
-    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
+    EXPECT_TRUE(w.core().isSaved(mymod::xmldoc().xml()));
 
     // In the preview the remembered edit view's copy is written.
     editText("<a><t/></a>");
@@ -232,7 +232,7 @@ TEST_F(Docs, FailedSaveLosesNothing)
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.contains(nowhere)) << msgs.shown[0].text.toStdString();
     EXPECT_EQ(mymod::curpath, a);
-    EXPECT_NE(w.core().currentCopy(), w.core().savedxml) << "still counts as changed";
+    EXPECT_FALSE(w.core().isSaved(w.core().currentCopy())) << "still counts as changed";
     EXPECT_EQ(qvtest::readFile(a), onDisk);
 
     // From the prompt, a failed save stops the command: Exit keeps the window.
@@ -399,4 +399,32 @@ TEST_F(Docs, FileDialogsOpenInTheDocumentsFolder)
     w.core().mnuSaveas_Click();
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[2].folder, scratch.root());
+}
+
+TEST_F(Docs, ThePromptAsksExactlyWhenTheCopyDiffersFromWhatWasSaved)
+{
+    open(a);
+    qv::dom::Node* x = mymod::xmldoc().documentElement()->child(0);
+    // Changed in the tree and changed back: the same document, no question.
+    x->setNodeName("y");
+    x->setNodeName("x");
+    msgs.shown.clear();
+    EXPECT_FALSE(w.core().filchang());
+    EXPECT_TRUE(msgs.shown.empty());
+    x->setNodeName("y");
+    msgs.answers = {vbCancel};
+    EXPECT_TRUE(w.core().filchang());
+    ASSERT_EQ(msgs.shown.size(), 1u) << "a real change is asked about";
+
+    // Saved from the text view, edited and edited back: no question either.
+    editText("<a><x/></a>");
+    w.core().mnuSave_Click();
+    w.CodeMax1->setText("<a><q/></a>");
+    w.CodeMax1->setText("<a><x/></a>");
+    msgs.shown.clear();
+    EXPECT_FALSE(w.core().filchang());
+    EXPECT_TRUE(msgs.shown.empty());
+    w.CodeMax1->setText("<a><x/><q/></a>");
+    msgs.answers = {vbCancel};
+    EXPECT_TRUE(w.core().filchang());
 }

@@ -124,7 +124,7 @@ TEST_F(Startup, NoCommandLineGivesTemplate)
     EXPECT_EQ(mymod::prvnum, 0);
     EXPECT_EQ(mymod::prevpath, scratch.temp() + "/prev.xml");
     EXPECT_EQ(mymod::xmldoc().xml(), "<?xml version=\"1.0\"?>\r\n<Element/>\r\n");
-    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
+    EXPECT_TRUE(w.core().isSaved(mymod::xmldoc().xml()));
     EXPECT_EQ(w.CodeMax1->text(), QString());
     EXPECT_FALSE(w.core().xmlbad);
     EXPECT_FALSE(saveEnabled(w));
@@ -154,7 +154,7 @@ TEST_F(Startup, CommandLineFileLoads)
     EXPECT_EQ(w.tag(), "0");
     ASSERT_NE(mymod::xmldoc().documentElement(), nullptr);
     EXPECT_EQ(mymod::xmldoc().documentElement()->nodeName(), "a");
-    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
+    EXPECT_TRUE(w.core().isSaved(mymod::xmldoc().xml()));
     EXPECT_FALSE(saveEnabled(w)) << "only Open and a save enable Save";
     EXPECT_FALSE(w.core().xmlbad);
     EXPECT_TRUE(msgs.shown.empty());
@@ -177,9 +177,9 @@ TEST_F(Startup, CommandLineFileThatDoesNotParse)
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.shown[0].text.startsWith("Error!\r\n\r\nPossible Reason:  "));
     EXPECT_FALSE(saveEnabled(w));
-    EXPECT_EQ(w.core().savedxml, mymod::xmldoc().xml());
+    EXPECT_TRUE(w.core().isSaved(mymod::xmldoc().xml()));
     // The text, not the DOM, is the current copy: it counts as changed.
-    EXPECT_NE(w.core().currentCopy(), w.core().savedxml);
+    EXPECT_FALSE(w.core().isSaved(w.core().currentCopy()));
 }
 
 TEST_F(Startup, TwoQuotedPathsNameNoFile)

@@ -54,7 +54,7 @@ protected:
         mymod::curpath = doc;
         mymod::prvnum = mymod::FreeFileIndex(doc);
         ASSERT_TRUE(w.core().Loadpathxml(doc));
-        w.core().savedxml = mymod::xmldoc().xml();
+        w.core().takeSnapshot();
     }
     void TearDown() override { qv::editor::CodeMax::setOptionsAnswerForTests({}); }
 

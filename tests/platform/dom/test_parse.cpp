@@ -392,3 +392,28 @@ TEST(DomRevision, MovesOnEveryChangeAndOnlyThen)
     other.loadXML("<a/>");
     EXPECT_NE(other.revision(), doc.revision());
 }
+
+TEST(DomRevision, TheHookSeesTheContentBeforeTheNextChangeOnce)
+{
+    using namespace qv::dom;
+    Document doc;
+    ASSERT_TRUE(doc.loadXML("<a><b/></a>"));
+    std::vector<QString> seen;
+    doc.beforeNextChange([&] { seen.push_back(doc.documentElement()->xml()); });
+    (void)doc.xml();
+    EXPECT_TRUE(seen.empty()) << "reading is no change";
+    doc.documentElement()->child(0)->setNodeName("c");
+    doc.documentElement()->child(0)->setNodeName("d");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], doc.documentElement()->xml().replace("<d/>", "<b/>"));
+    // A load is a change too; a document that goes away runs nothing.
+    doc.beforeNextChange([&] { seen.push_back("load"); });
+    doc.loadXML("<x/>");
+    EXPECT_EQ(seen.back(), "load");
+    {
+        Document gone;
+        gone.loadXML("<y/>");
+        gone.beforeNextChange([&] { seen.push_back("gone"); });
+    }
+    EXPECT_NE(seen.back(), "gone");
+}
