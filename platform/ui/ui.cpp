@@ -167,9 +167,10 @@ QString fileDialog(QWidget* owner, const FileDialogRequest& req)
     if (!req.fileName.isEmpty())
         dlg.selectFile(req.fileName);
     dlg.resize(dlg.sizeHint().expandedTo(QSize(760, 480)));
-    // Qt's own dialog: wide enough columns for the whole date.
+    // Qt's own dialog: the size, type and date columns as wide as what they show.
     for (QHeaderView* h : dlg.findChildren<QHeaderView*>())
-        h->setMinimumSectionSize(110);
+        for (int c = 1; c < h->count(); ++c)
+            h->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     const bool busy = isHourglass();
     if (busy)
         setDefaultPointer();
