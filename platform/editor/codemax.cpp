@@ -252,7 +252,6 @@ void CodeMax::Impl::noteChange(bool insert, long pos, long len)
     if (insert) {
         inserted += len;
     } else {
-        removed = true;
         const auto* p = reinterpret_cast<const char*>(send(B::SCI_GETRANGEPOINTER, pos, len));
         if (p && (memchr(p, '\n', size_t(len)) || memchr(p, '\r', size_t(len))))
             joined = true;
@@ -271,17 +270,17 @@ void CodeMax::Impl::flushChanges()
 {
     if (!changed)
         return;
-    const bool user = userChanged, anyRemoved = removed;
+    const bool user = userChanged;
     // A few characters typed into a long line leave its styles alone (the new ones have
     // style 0; short runs of one style cost little): restyling the line would make
     // Scintilla measure it all again.
     constexpr long kFewBytes = 16;
     const bool restyle = joined || inserted > kFewBytes;
     const long from = dirtyFrom, to = dirtyTo;
-    changed = userChanged = removed = joined = false;
+    changed = userChanged = joined = false;
     inserted = 0;
     dirtyFrom = dirtyTo = -1;
-    updateLongLines(from, to, anyRemoved, restyle);
+    updateLongLines(from, to, restyle);
     if (send(B::SCI_GETLINECOUNT) != marginLines)
         applyMargins();
     if (user && q->m_highlight >= 0)

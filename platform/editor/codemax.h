@@ -111,7 +111,8 @@ public:
     void setTextUtf8(const QByteArray& bytes);
 
     // Moves on every change of the text, whoever makes it (typing, commands, setText,
-    // paste, undo and redo), and on nothing else.
+    // paste, undo and redo), and on nothing else. Replacing a text, even by the same
+    // text, is a change; setting an empty text over an empty one is none.
     quint64 revision() const;
 
     QString selText() const;

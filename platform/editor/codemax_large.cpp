@@ -166,7 +166,7 @@ void CodeMax::Impl::styleLongLines(long from, long to)
 // After a change somewhere in [from, to]: a long line that appears pauses the colouring,
 // the last one to go resumes it, and the long lines changed get their styles again when
 // asked to (restyle).
-void CodeMax::Impl::updateLongLines(long from, long to, bool someRemoved, bool restyle)
+void CodeMax::Impl::updateLongLines(long from, long to, bool restyle)
 {
     if (from < 0)
         return;
@@ -182,7 +182,7 @@ void CodeMax::Impl::updateLongLines(long from, long to, bool someRemoved, bool r
         styleLongLines(0, lines);
         return;
     }
-    if (someRemoved && !hasLongLine(0, lines)) {
+    if (!hasLongLine(0, lines)) {
         longLines = false;
         send(B::SCI_CLEARDOCUMENTSTYLE);
         pauseLexer(false);

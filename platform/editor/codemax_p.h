@@ -40,13 +40,15 @@ QString formatNumber(long n, int style);
 // codemax_large.cpp): measuring them as runs of text would take seconds per paint.
 constexpr long kLongLine = 1L << 17;
 // The style that alternates with style 0 on long lines; it looks exactly like style 0.
-constexpr int kTwinStyle = 200;
+// Like kHiddenStyle it is one the XML lexer leaves unused, and below 128: Scintilla hands
+// a style out as a signed char.
+constexpr int kTwinStyle = 53;
 // Scintilla keeps horizontal positions as floats: far along a line characters would stop
 // advancing and pile up on one spot. A line shows this many characters, half from its
 // start and half from its end; the middle is kept, in a style that is not drawn and
 // takes no room.
 constexpr long kShownChars = 1L << 22;
-constexpr int kHiddenStyle = 201;
+constexpr int kHiddenStyle = 54;
 
 // The scintilla widget with the input hooks the control needs.
 class Sci : public QsciScintilla {
@@ -95,8 +97,7 @@ struct CodeMax::Impl {
     quint64 revision = 0;
     bool changed = false;      // changed since the last flush
     bool userChanged = false;  // ... by the user, not the system
-    bool removed = false;      // ... and some text was removed
-    bool joined = false;       // ... a line end among it
+    bool joined = false;       // ... and a line end was removed
     long inserted = 0;         // bytes inserted since the last flush
     long dirtyFrom = -1, dirtyTo = -1;  // span holding every changed place
     bool flushQueued = false;
@@ -183,7 +184,7 @@ struct CodeMax::Impl {
     // line alternates style 0 and its twin character by character.
     bool hasLongLine(long fromLine, long toLine) const;
     void styleLongLines(long fromLine, long toLine);
-    void updateLongLines(long from, long to, bool someRemoved, bool restyle);
+    void updateLongLines(long from, long to, bool restyle);
     // Whether [from, from + len) holds only ASCII: there characters and bytes agree.
     bool ascii(long from, long len) const;
 

@@ -13,6 +13,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <type_traits>
+
 #include "platform/editor/codemax.h"
 
 using qv::editor::CodeMax;
@@ -96,6 +99,112 @@ TEST(CodeMaxText, EveryCharacterIsKeptNulIncluded)
     EXPECT_EQ(ed.selText(), all("x\0y")) << "the inserted text stays selected";
     ed.undo();
     EXPECT_EQ(ed.text(), t);
+}
+
+TEST(CodeMaxText, Utf8BytesGoInAndComeOutAsTheyAre)
+{
+    CodeMax ed;
+    const QByteArray cases[] = {
+        "",
+        "<a>\xC3\xA9\xF0\x9D\x84\x9E</a>\r\nline\rtwo\n",  // e acute, a 4-byte character
+        bytes("<r>a\0b\0</r>"),
+        "bad \xFF\xC3( bytes",  // not UTF-8: kept byte for byte
+    };
+    for (const QByteArray& b : cases) {
+        ed.setTextUtf8(b);
+        EXPECT_EQ(ed.textUtf8(), b);
+        EXPECT_EQ(ed.text(), QString::fromUtf8(b));
+    }
+    ed.setText(all("x\0\u00e9"));
+    EXPECT_EQ(ed.textUtf8(), bytes("x\0\xC3\xA9"));
+
+    // Setting is a replacement by the system: a fresh undo record.
+    QTest::keyClicks(ed.scintilla(), "z");
+    ed.setTextUtf8("<new/>");
+    EXPECT_FALSE(ed.canUndo());
+
+    // Columns count characters as the caret moves over them, bad bytes one each.
+    ed.setTextUtf8("a\xFF\xC3\xA9" "b");
+    ed.setCaretPos(0, 3);
+    EXPECT_EQ(ed.caretPos().col, 3);
+    EXPECT_EQ(ed.selText(), "");
+    ed.setSel(Range{0, 2, 0, 3});
+    EXPECT_EQ(ed.selText(), QString::fromUtf8("\xC3\xA9"));
+}
+
+TEST(CodeMaxText, RevisionMovesOnEveryChangeOfTheTextOnly)
+{
+    static_assert(std::is_same_v<decltype(std::declval<CodeMax>().revision()), quint64>);
+    CodeMax ed;
+    QTemporaryDir dir;
+    QFile f(dir.filePath("in.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<in/>");
+    f.close();
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } changes[] = {
+        {"setText", [&] { ed.setText("<a>one two</a>"); }},
+        {"setTextUtf8", [&] { ed.setTextUtf8("<a>one two</a>\r\n"); }},
+        {"typing", [&] { ed.setCaretPos(0, 3); QTest::keyClicks(ed.scintilla(), "x"); }},
+        {"backspace", [&] { QTest::keyClick(ed.scintilla(), Qt::Key_Backspace); }},
+        {"undo", [&] { ed.undo(); }},
+        {"redo", [&] { ed.redo(); }},
+        {"setSelText", [&] { ed.setSel(Range{0, 3, 0, 6}); ed.setSelText("three"); }},
+        {"upper case command", [&] { ed.executeCmd(125); }},
+        {"cut", [&] { ed.cut(); }},
+        {"paste", [&] { ed.paste(); }},
+        {"delete command", [&] { ed.setSel(Range{0, 0, 0, 1}); ed.executeCmd(195); }},
+        {"insertFile", [&] { ed.insertFile(f.fileName(), Position{0, 0}); }},
+        {"openFile", [&] { ed.openFile(f.fileName()); }},
+        {"setText to nothing", [&] { ed.setText(""); }},
+    };
+    for (const auto& c : changes) {
+        const quint64 before = ed.revision();
+        c.act();
+        EXPECT_GT(ed.revision(), before) << c.what;
+    }
+
+    // Nothing else moves it; each case starts from its own text.
+    const struct {
+        const char* what;
+        const char* text;
+        std::function<void()> act;
+    } others[] = {
+        {"caret and selection", "<a>\nb\n</a>",
+         [&] { ed.setCaretPos(1, 1); ed.setSel(Range{0, 0, 1, 1}); ed.resetView(); }},
+        {"copy", "<a/>", [&] { ed.setSel(Range{0, 0, 0, 2}); ed.copy(); }},
+        {"colouring and painting", "<a>\nb\n</a>",
+         [&] {
+             ed.setLanguage("XML");
+             ed.setColor(4, 0x123456);
+             ed.show();
+             ed.scintilla()->viewport()->repaint();
+         }},
+        {"marks", "<a>\nb\n</a>", [&] { ed.setHighlightedLine(1); ed.executeCmd(204); }},
+        {"typing into read-only text", "<a/>",
+         [&] {
+             ed.scintilla()->setReadOnly(true);
+             QTest::keyClicks(ed.scintilla(), "q");
+             ed.scintilla()->setReadOnly(false);
+         }},
+        {"nothing to undo or paste", "x",
+         [&] {
+             QApplication::clipboard()->clear();
+             ed.undo();
+             ed.paste();
+         }},
+        {"setText of nothing to an empty text", "", [&] { ed.setText(""); }},
+    };
+    for (const auto& c : others) {
+        ed.setText(c.text);
+        const quint64 before = ed.revision();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(ed.revision(), before) << c.what;
+    }
 }
 
 TEST(CodeMaxText, PasteKeepsTheClipboardTextExactly)
@@ -363,6 +472,18 @@ TEST(CodeMaxProps, LineNumberingOptions)
     EXPECT_FALSE(ed.selBounds());
     ed.setLineToolTips(false);
     EXPECT_FALSE(ed.lineToolTips());
+}
+
+TEST(CodeMaxProps, NumberMarginFollowsTheLinesTypedAndUndone)
+{
+    CodeMax ed;
+    ed.setText("1\n2\n3\n4\n5\n6\n7\n8\n9");
+    const long narrow = sci(ed, B::SCI_GETMARGINWIDTHN, 0);
+    ed.setCaretPos(8, 1);
+    QTest::keyClick(ed.scintilla(), Qt::Key_Return);
+    EXPECT_GT(sci(ed, B::SCI_GETMARGINWIDTHN, 0), narrow) << "line 10 needs a second digit";
+    ed.undo();
+    EXPECT_EQ(sci(ed, B::SCI_GETMARGINWIDTHN, 0), narrow);
 }
 
 // A long text in an editor shown at a small size, scrolled down and to the right.
