@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +32,21 @@ QString utf8(const char* p, qsizetype n)
     return QString(k, QChar(0xFEFF)) + QString::fromUtf8(p + 3 * k, n - 3 * k);
 }
 
+void* NodeArena::block(size_t size, size_t align)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, align, size) != 0) throw std::bad_alloc();
+    // The whole huge pages inside the block.
+    const quintptr from = (reinterpret_cast<quintptr>(p) + kHuge - 1) & ~quintptr(kHuge - 1);
+    const quintptr to = (reinterpret_cast<quintptr>(p) + size) & ~quintptr(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    return p;
+}
+
 NodeArena::~NodeArena()
 {
-    for (void* c : chunks) ::operator delete(c, std::align_val_t(kBlock));
-    for (char* b : blocks) ::operator delete(b);
+    for (void* c : chunks) free(c);
+    for (void* b : blocks) free(b);
     // A large document's pages go back to the system rather than stay with malloc.
     if (total >= (size_t(16) << 20)) malloc_trim(0);
 }
@@ -582,27 +594,16 @@ int spaceAttr(const Node* n, const SpaceDefaults* defaults) { return Writer::spa
 // ---------------------------------------------------------------------------
 // Node
 
-namespace {
-
-// Moves n's children into into and leaves n without any.
-void takeChildren(Node* n, std::vector<Node*>& into, Node* const* kids, quint32 count)
-{
-    (void)n;
-    into.insert(into.end(), kids, kids + count);
-}
-
-}  // namespace
-
 Node::~Node()
 {
     // Iterative teardown: deep trees must not exhaust the stack.
-    if (kidCount() != 0) {
-        std::vector<Node*> pending;
-        takeChildren(this, pending, kids(), kidCount());
+    if (const quint32 count = kidCount()) {
+        std::vector<Node*> pending(kids(), kids() + count);
         while (!pending.empty()) {
             Node* n = pending.back();
             pending.pop_back();
-            takeChildren(n, pending, n->kids(), n->kidCount());
+            pending.insert(pending.end(), n->kids(), n->kids() + n->kidCount());
+            // n goes without its children, which are on the list now.
             if (n->m_flags & kOwnKids) static_cast<std::vector<Node*>*>(n->m_p1)->clear();
             else if (n->m_type == quint8(NodeType::Element)) n->m_len = 0;
             delete n;

@@ -27,7 +27,8 @@ QString utf8(const char* p, qsizetype n);
 struct NodeArena {
     static constexpr size_t kBlock = 16 * 1024;
     static constexpr size_t kHeader = 16;
-    static constexpr size_t kMaxChunk = size_t(1) << 20;
+    static constexpr size_t kMaxChunk = size_t(8) << 20;
+    static constexpr size_t kHuge = size_t(2) << 20;  // blocks this large get huge pages
 
     // An interned name, as text and as the UTF-8 the serialiser writes.
     struct Name {
@@ -54,7 +55,7 @@ struct NodeArena {
             char* next = end;  // the next block of this chunk
             if (!next || next >= chunkEnd) {
                 if (chunkSize < kMaxChunk) chunkSize *= 2;
-                next = static_cast<char*>(::operator new(chunkSize, std::align_val_t(kBlock)));
+                next = static_cast<char*>(block(chunkSize, kBlock));
                 chunks.push_back(next);
                 chunkEnd = next + chunkSize;
                 total += chunkSize;
@@ -75,14 +76,14 @@ struct NodeArena {
         quintptr at = (reinterpret_cast<quintptr>(dcur) + align - 1) & ~quintptr(align - 1);
         if (!dcur || at + n > reinterpret_cast<quintptr>(dend)) {
             if (n > kMaxChunk / 4) {  // a block of its own
-                char* b = static_cast<char*>(::operator new(n));
+                char* b = static_cast<char*>(block(n, 16));
                 blocks.push_back(b);
                 total += n;
                 return b;
             }
             if (dataSize < kMaxChunk) dataSize *= 2;
             while (dataSize < kMaxChunk && dataSize < 4 * n) dataSize *= 2;
-            dcur = static_cast<char*>(::operator new(dataSize));
+            dcur = static_cast<char*>(block(dataSize, 16));
             blocks.push_back(dcur);
             dend = dcur + dataSize;
             total += dataSize;
@@ -113,8 +114,11 @@ struct NodeArena {
     }
 
 private:
+    // Memory from malloc (so that its statistics see it); large blocks ask for huge
+    // pages, which spares the first touch of every 4 KB page.
+    static void* block(size_t size, size_t align);
     std::vector<void*> chunks;  // node records
-    std::vector<char*> blocks;  // data
+    std::vector<void*> blocks;  // data
     char* cur = nullptr;
     char* end = nullptr;
     char* chunkEnd = nullptr;
