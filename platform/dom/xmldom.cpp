@@ -1003,9 +1003,12 @@ QString Node::xml() const
 
 QString Node::startTag() const
 {
+    // The tree asks for every element's start tag: the buffer is kept between calls.
+    thread_local std::string buffer;
     Writer w;
+    w.out.swap(buffer);
+    w.out.clear();
     if (nodeType() == NodeType::Element) {
-        w.out.reserve(64);
         // Empty unless some child is more than an empty text node.
         bool empty = true;
         Node* const* k = kids();
@@ -1015,7 +1018,9 @@ QString Node::startTag() const
         w.startTag(this, empty);
     } else
         w.leaf(this);
-    return fromUtf8(w.out);
+    QString tag = fromUtf8(w.out);
+    w.out.swap(buffer);
+    return tag;
 }
 
 // ---------------------------------------------------------------------------

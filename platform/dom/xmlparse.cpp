@@ -81,6 +81,12 @@ struct Builder {
         bool known = false;
     };
     std::unordered_map<std::pair<const void*, const void*>, quint32, PtrPairHash> names;
+    struct RecentName {
+        const xmlChar* prefix = nullptr;
+        const xmlChar* local = nullptr;
+        quint32 id = 0;
+    };
+    RecentName recentNames[64];
     std::unordered_map<const void*, Bytes> entityTexts;
     std::unordered_map<std::string, quint32> spaces;
     std::vector<Bytes> spaceTexts;
@@ -131,6 +137,15 @@ struct Builder {
 
     // Names come from the parser's dictionary, so that their addresses identify them.
     quint32 qname(const xmlChar* prefix, const xmlChar* local)
+    {
+        // Most names recur from one element to the next: a small table in front of the map.
+        const size_t slot = ((reinterpret_cast<quintptr>(local) >> 3) ^ (reinterpret_cast<quintptr>(prefix) >> 5)) & 63;
+        RecentName& r = recentNames[slot];
+        if (r.local == local && r.prefix == prefix && local) return r.id;
+        r = {prefix, local, qnameSlow(prefix, local)};
+        return r.id;
+    }
+    quint32 qnameSlow(const xmlChar* prefix, const xmlChar* local)
     {
         auto [it, fresh] = names.try_emplace({prefix, local});
         if (fresh)
