@@ -5,6 +5,7 @@
 #include "platform/dom/xmldom_p.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <libxml/xmlerror.h>
 
@@ -303,6 +304,24 @@ struct Writer {
     const SpaceDefaults* spaceDefaults = nullptr;  // of the document written, when it has any
     QByteArray scratch;                            // values held as QString, as UTF-8
 
+    // What is written goes on to result in pieces, so that the UTF-8 is never held whole.
+    QString result;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    static constexpr size_t kPiece = 256 * 1024;
+    void spill()
+    {
+        const qsizetype old = result.size();
+        result.resize(old + qsizetype(out.size()));  // never more UTF-16 units than UTF-8 bytes
+        QChar* end = decoder.appendToBuffer(result.data() + old, QByteArrayView(out.data(), qsizetype(out.size())));
+        result.resize(end - result.constData());
+        out.clear();
+    }
+    QString finish()
+    {
+        spill();
+        return std::move(result);
+    }
+
     static int spaceAttr(const Node* n, const SpaceDefaults* defaults)
     {
         int s = -1;
@@ -572,6 +591,7 @@ struct Writer {
                 stack.pop_back();
                 continue;
             }
+            if (out.size() >= kPiece) spill();
             const Node* c = f.el->kids()[f.next++];
             if (c->nodeType() == NodeType::Text && (c->valueEmpty() || (f.skipWs && c->valueIsWhitespace())))
                 continue;
@@ -998,7 +1018,7 @@ QString Node::xml() const
     if (const Document* d = top->owner(); d && !d->m_spaceDefaults.empty()) w.spaceDefaults = &d->m_spaceDefaults;
     w.write(this, nodeType() == NodeType::Element && parentNode() ? preserveInScope(parentNode(), w.spaceDefaults) : false,
             false);
-    return fromUtf8(w.out);
+    return w.finish();
 }
 
 QString Node::startTag() const
@@ -1138,13 +1158,15 @@ QString Document::xml() const
 {
     Writer w;
     if (!m_spaceDefaults.empty()) w.spaceDefaults = &m_spaceDefaults;
-    w.out.reserve(size_t(m_sizeHint + m_sizeHint / 8 + 64));
+    w.out.reserve(Writer::kPiece + 4096);
+    w.result.reserve(m_sizeHint + m_sizeHint / 8 + 64);
     for (const auto& n : m_top) {
         w.write(n.get(), false, false);
         w.out.append("\r\n");
     }
-    m_sizeHint = qsizetype(w.out.size());
-    return fromUtf8(w.out);
+    QString out = w.finish();
+    m_sizeHint = out.size();
+    return out;
 }
 
 QString Document::declaredEncoding() const
