@@ -197,7 +197,7 @@ Node* const* Node::kids() const
 {
     if (m_type != quint8(NodeType::Element)) return nullptr;
     if (m_flags & kOwnKids) return static_cast<std::vector<Node*>*>(m_p1)->data();
-    return static_cast<Node* const*>(m_p1);
+    return m_len == 1 ? &m_kid : static_cast<Node* const*>(m_p1);
 }
 
 quint32 Node::kidCount() const
@@ -210,7 +210,7 @@ quint32 Node::kidCount() const
 std::vector<Node*>& Node::ownKids()
 {
     if (!(m_flags & kOwnKids)) {
-        Node* const* a = static_cast<Node* const*>(m_p1);
+        Node* const* a = kids();
         m_p1 = new std::vector<Node*>(a, a + m_len);
         m_len = 0;
         m_flags |= kOwnKids;
@@ -995,7 +995,9 @@ std::unique_ptr<Node> Node::cloneNode(bool deep) const
         stack.pop_back();
         const quint32 count = src->kidCount();
         if (count == 0) continue;
-        auto** arr = reinterpret_cast<Node**>(dst->arena().allocateData(count * sizeof(Node*), alignof(Node*)));
+        Node* one = nullptr;
+        auto** arr = count == 1 ? &one
+                                : reinterpret_cast<Node**>(dst->arena().allocateData(count * sizeof(Node*), alignof(Node*)));
         Node* const* sk = src->kids();
         for (quint32 i = 0; i < count; ++i) {
             Node* dc = copy(sk[i]);
@@ -1004,7 +1006,7 @@ std::unique_ptr<Node> Node::cloneNode(bool deep) const
             arr[i] = dc;
             if (sk[i]->kidCount() != 0) stack.emplace_back(sk[i], dc);
         }
-        dst->m_p1 = arr;
+        if (count == 1) dst->m_kid = one; else dst->m_p1 = arr;
         dst->m_len = count;
     }
     return root;

@@ -162,8 +162,11 @@ private:
     static constexpr quintptr kOwnedByDocument = 1;
     static constexpr quintptr kTagBits = 3;
     quintptr m_up = 0;
-    void* m_p1 = nullptr;  // children, or the value
-    quint32 m_len = 0;     // number of children in the arena array, or bytes of the value
+    union {
+        void* m_p1 = nullptr;  // children, or the value
+        Node* m_kid;           // an element's only child, when it holds no vector
+    };
+    quint32 m_len = 0;  // number of children in the arena array (or 1), or bytes of the value
     quint32 m_name = 0;    // id in the arena's names
     void* m_p2;            // elements and document types: AttrBlock or Extra
     Document* owner() const

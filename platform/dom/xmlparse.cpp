@@ -229,7 +229,10 @@ struct Builder {
     void attachChildren(Frame& f)
     {
         const size_t n = kids.size() - f.kidsStart;
-        if (n) {
+        if (n == 1) {
+            f.node->m_kid = kids[f.kidsStart];
+            f.node->m_len = 1;
+        } else if (n) {
             auto** arr = reinterpret_cast<Node**>(arena->allocateData(n * sizeof(Node*), alignof(Node*)));
             memcpy(arr, kids.data() + f.kidsStart, n * sizeof(Node*));
             f.node->m_p1 = arr;
