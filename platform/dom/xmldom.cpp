@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,10 +36,6 @@ void* NodeArena::block(size_t size, size_t align)
 {
     void* p = nullptr;
     if (posix_memalign(&p, align, size) != 0) throw std::bad_alloc();
-    // The whole huge pages inside the block.
-    const quintptr from = (reinterpret_cast<quintptr>(p) + kHuge - 1) & ~quintptr(kHuge - 1);
-    const quintptr to = (reinterpret_cast<quintptr>(p) + size) & ~quintptr(kHuge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     return p;
 }
 

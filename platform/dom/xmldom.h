@@ -156,7 +156,7 @@ private:
     enum : quint8 { kOwnValue = 1, kOwnKids = 2, kOwnExtra = 4 };
     quint8 m_type;
     quint8 m_flags = 0;
-    quint16 m_spare = 0;
+    quint16 m_unused = 0;
     qint32 m_index = -1;  // position in the parent's (or the document's) children
     // The parent node, or for top-level nodes the document, with the tag below.
     static constexpr quintptr kOwnedByDocument = 1;
@@ -166,16 +166,16 @@ private:
         void* m_p1 = nullptr;  // children, or the value
         Node* m_kid;           // an element's only child, when it holds no vector
     };
-    quint32 m_len = 0;  // number of children in the arena array (or 1), or bytes of the value
-    quint32 m_name = 0;    // id in the arena's names
-    void* m_p2;            // elements and document types: AttrBlock or Extra
+    quint32 m_len = 0;   // number of children in the arena array (or 1), or bytes of the value
+    quint32 m_name = 0;  // id in the arena's names
+    void* m_p2;          // elements and document types: AttrBlock or Extra
     Document* owner() const
     {
         return m_up & kOwnedByDocument ? reinterpret_cast<Document*>(m_up & ~kTagBits) : nullptr;
     }
     void setParent(Node* p) { m_up = reinterpret_cast<quintptr>(p); }
     void setOwner(Document* d) { m_up = d ? reinterpret_cast<quintptr>(d) | kOwnedByDocument : 0; }
-    Node(NodeType t) : m_type(quint8(t)) {}
+    explicit Node(NodeType t) : m_type(quint8(t)) {}
 };
 
 class Document {

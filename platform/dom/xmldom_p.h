@@ -27,8 +27,7 @@ QString utf8(const char* p, qsizetype n);
 struct NodeArena {
     static constexpr size_t kBlock = 16 * 1024;
     static constexpr size_t kHeader = 16;
-    static constexpr size_t kMaxChunk = size_t(8) << 20;
-    static constexpr size_t kHuge = size_t(2) << 20;  // blocks this large get huge pages
+    static constexpr size_t kMaxChunk = size_t(2) << 20;
 
     // An interned name, as text and as the UTF-8 the serialiser writes.
     struct Name {
@@ -114,8 +113,7 @@ struct NodeArena {
     }
 
 private:
-    // Memory from malloc (so that its statistics see it); large blocks ask for huge
-    // pages, which spares the first touch of every 4 KB page.
+    // Memory from malloc, so that its statistics see it.
     static void* block(size_t size, size_t align);
     std::vector<void*> chunks;  // node records
     std::vector<void*> blocks;  // data
