@@ -39,17 +39,21 @@ QString between(const QString& markup, qsizetype openLen, const QString& close)
 // Namespace declarations in scope during a build, so that an element's namespace is
 // found without walking all its ancestors (the node's own lookup does that walk).
 struct NsScopes {
+    // A declaration as written: "xmlns" or "xmlns:p", and the URI.
+    using Decls = std::vector<qv::dom::Attribute>;
     struct Scope {
         int parent;
-        std::vector<const qv::dom::Attribute*> decls;
+        Decls decls;
     };
     std::vector<Scope> scopes;
 
-    static void declsOf(const Node* e, std::vector<const qv::dom::Attribute*>& out)
+    static void declsOf(const Node* e, Decls& out)
     {
-        for (const qv::dom::Attribute& a : e->attributes())
-            if (qv::dom::isNamespaceDeclaration(a.name))
-                out.push_back(&a);
+        for (int i = 0, n = e->attributeCount(); i < n; ++i) {
+            QString name = e->attributeName(i);
+            if (qv::dom::isNamespaceDeclaration(name))
+                out.push_back({std::move(name), e->attributeValue(i), {}});
+        }
     }
     // The scope that holds every declaration on node and its ancestors, nearest first.
     int rootScope(const Node* node)
@@ -61,26 +65,26 @@ struct NsScopes {
         scopes.push_back(std::move(s));
         return int(scopes.size()) - 1;
     }
-    int enter(int parent, std::vector<const qv::dom::Attribute*>&& own)
+    int enter(int parent, Decls&& own)
     {
         if (own.empty())
             return parent;
         scopes.push_back({parent, std::move(own)});
         return int(scopes.size()) - 1;
     }
-    QString uriOf(const Node* e, const std::vector<const qv::dom::Attribute*>& own, int scope) const
+    QString uriOf(const Node* e, const Decls& own, int scope) const
     {
         const QString name = e->nodeName();
         const QStringView prefix = qv::dom::prefixOf(name);
         if (prefix == QLatin1String("xml"))
             return qv::dom::xmlNamespace();
-        for (const auto* a : own)
-            if (qv::dom::declaresPrefix(a->name, prefix))
-                return a->value;
+        for (const auto& a : own)
+            if (qv::dom::declaresPrefix(a.name, prefix))
+                return a.value;
         for (int i = scope; i >= 0; i = scopes[size_t(i)].parent)
-            for (const auto* a : scopes[size_t(i)].decls)
-                if (qv::dom::declaresPrefix(a->name, prefix))
-                    return a->value;
+            for (const auto& a : scopes[size_t(i)].decls)
+                if (qv::dom::declaresPrefix(a.name, prefix))
+                    return a.value;
         return QString();
     }
 };
@@ -160,7 +164,7 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
         int prevImage;
     };
     NsScopes ns;
-    std::vector<const qv::dom::Attribute*> own;
+    NsScopes::Decls own;
     std::vector<Frame> stack;
     stack.push_back({node, top, 0, node->childCount(), ns.rootScope(node), QString(), 0});
     while (!stack.empty()) {
@@ -220,7 +224,7 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
         TreeNode* tn = TreeView1->appendChild(f.tree, quint64(keycount), label, image);
         if (tn && child->hasChildNodes()) {
             const int scope = child->nodeType() == NodeType::Element
-                                  ? ns.enter(f.scope, std::vector<const qv::dom::Attribute*>(own))
+                                  ? ns.enter(f.scope, NsScopes::Decls(own))
                                   : f.scope;
             stack.push_back({child, tn, 0, child->childCount(), scope, QString(), 0});
         }

@@ -5,33 +5,73 @@
 #include "platform/dom/xmldom_p.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <libxml/xmlerror.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv::dom {
 
+namespace detail {
+
+QString utf8(const char* p, qsizetype n)
+{
+    auto bom = [](const char* q, qsizetype m) { return m >= 3 && q[0] == '\xEF' && q[1] == '\xBB' && q[2] == '\xBF'; };
+    if (!bom(p, n)) return QString::fromUtf8(p, n);
+    qsizetype k = 0;
+    while (bom(p + 3 * k, n - 3 * k)) ++k;
+    return QString(k, QChar(0xFEFF)) + QString::fromUtf8(p + 3 * k, n - 3 * k);
+}
+
+void* NodeArena::block(size_t size, size_t align)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, align, size) != 0) throw std::bad_alloc();
+    return p;
+}
+
+NodeArena::~NodeArena()
+{
+    for (void* c : chunks) free(c);
+    for (void* b : blocks) free(b);
+    // A large document's pages go back to the system rather than stay with malloc.
+    if (total >= (size_t(16) << 20)) malloc_trim(0);
+}
+
+quint32 NodeArena::intern(const QString& name)
+{
+    if (name.isEmpty()) return 0;
+    if (ids.size() + 1 < qsizetype(names.size()))
+        for (quint32 i = 1; i < names.size(); ++i) ids.insert(names[i].text, i);
+    const auto it = ids.constFind(name);
+    if (it != ids.cend()) return *it;
+    const quint32 id = quint32(names.size());
+    names.push_back({name, name.toUtf8()});
+    ids.insert(name, id);
+    return id;
+}
+
+}  // namespace detail
+
 namespace {
 
 const std::vector<Attribute> kNoAttributes;
+
+bool isWsByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool isWs(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r';
-}
-
-bool isWhitespaceOnly(const QString& s)
-{
-    for (QChar c : s)
-        if (!isWs(c)) return false;
-    return true;
 }
 
 bool canHoldChildren(NodeType t) { return t == NodeType::Element; }
@@ -43,22 +83,201 @@ bool canBeChild(NodeType t)
 
 using SpaceDefaults = std::vector<std::pair<QString, bool>>;
 
-// xml:space on the element itself, written or defaulted by the internal subset:
-// 1 preserve, 0 default, -1 not given.
-int spaceAttr(const Node* n, const SpaceDefaults* defaults)
+QString fromUtf8(const std::string& s) { return detail::utf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Node storage
+
+// One attribute as the serialiser and the lookups read it.
+struct Node::AttrRef {
+    QByteArrayView name;    // UTF-8
+    QByteArrayView value;   // UTF-8, unescaped
+    QByteArrayView markup;  // escaped markup when the value kept entity references
+    const QString* nameText;
+    const Attribute* owned;  // set when the node holds its attributes as a list
+    QString valueText() const { return owned ? owned->value : detail::utf8(value.data(), value.size()); }
+};
+
+// Attributes of a loaded element, in the arena: a count, then per attribute its name id
+// (the top bit set when escaped markup follows the value) and where its bytes end, then
+// the bytes. With markup, an attribute's bytes are the value's length, value, markup.
+struct Node::AttrBlock {
+    static constexpr quint32 kMarkup = kAttrMarkup;
+    static quint32 get(const char* p)
+    {
+        quint32 v;
+        memcpy(&v, p, 4);
+        return v;
+    }
+    static quint32 count(const void* b) { return b ? get(static_cast<const char*>(b)) : 0; }
+    static AttrRef at(const void* block, quint32 i, const detail::NodeArena& arena)
+    {
+        const char* b = static_cast<const char*>(block);
+        const quint32 n = get(b);
+        const char* rec = b + 4 + 8 * size_t(i);
+        const quint32 name = get(rec), end = get(rec + 4);
+        const quint32 start = i ? get(rec - 4) : 0;
+        const char* p = b + 4 + 8 * size_t(n) + start;
+        const auto& nm = arena.name(name & ~kMarkup);
+        AttrRef r{nm.utf8, {}, {}, &nm.text, nullptr};
+        if (name & kMarkup) {
+            const quint32 vl = get(p);
+            r.value = QByteArrayView(p + 4, vl);
+            r.markup = QByteArrayView(p + 4 + vl, qsizetype(end - start) - 4 - vl);
+        } else {
+            r.value = QByteArrayView(p, end - start);
+        }
+        return r;
+    }
+};
+
+template <typename F>
+void Node::forEachAttribute(F f) const
 {
-    for (const Attribute& a : n->attributes()) {
-        if (a.name == QLatin1String("xml:space")) {
-            if (a.value == QLatin1String("preserve")) return 1;
-            if (a.value == QLatin1String("default")) return 0;
+    if (m_type != quint8(NodeType::Element)) return;
+    if (const Extra* x = extra()) {
+        QByteArray n, v, m;
+        for (const Attribute& a : x->attrs) {
+            n = a.name.toUtf8();
+            v = a.value.toUtf8();
+            m = a.markup.toUtf8();
+            if (!f(AttrRef{n, v, m, &a.name, &a})) return;
+        }
+        return;
+    }
+    const quint32 count = AttrBlock::count(m_p2);
+    const detail::NodeArena& a = arena();
+    for (quint32 i = 0; i < count; ++i)
+        if (!f(AttrBlock::at(m_p2, i, a))) return;
+}
+
+Node* Node::make(detail::NodeArena& arena, NodeType t)
+{
+    const size_t size = hasP2(t) ? sizeof(Node) : offsetof(Node, m_p2);
+    Node* n = new (arena.allocateNode(size)) Node(t);
+    if (hasP2(t)) n->m_p2 = nullptr;
+    return n;
+}
+
+detail::NodeArena& Node::arena() const { return *detail::NodeArena::of(this); }
+
+Node::Extra* Node::extra() const
+{
+    return hasP2(nodeType()) && (m_flags & kOwnExtra) ? static_cast<Extra*>(m_p2) : nullptr;
+}
+
+Node::Extra& Node::ownExtra() const
+{
+    if (Extra* x = extra()) return *x;
+    auto* self = const_cast<Node*>(this);
+    auto* x = new Extra;
+    if (m_type == quint8(NodeType::Element)) {
+        const quint32 count = AttrBlock::count(m_p2);
+        x->attrs.reserve(count);
+        const detail::NodeArena& a = arena();
+        for (quint32 i = 0; i < count; ++i) {
+            const AttrRef r = AttrBlock::at(m_p2, i, a);
+            x->attrs.push_back({*r.nameText, r.valueText(),
+                                r.markup.isEmpty() ? QString() : detail::utf8(r.markup.data(), r.markup.size())});
         }
     }
-    if (defaults) {
-        for (const auto& d : *defaults)
-            if (d.first == n->nodeName()) return d.second ? 1 : 0;
-    }
-    return -1;
+    self->m_p2 = x;
+    self->m_flags |= kOwnExtra;
+    return *x;
 }
+
+Node* const* Node::kids() const
+{
+    if (m_type != quint8(NodeType::Element)) return nullptr;
+    if (m_flags & kOwnKids) return static_cast<std::vector<Node*>*>(m_p1)->data();
+    return m_len == 1 ? &m_kid : static_cast<Node* const*>(m_p1);
+}
+
+quint32 Node::kidCount() const
+{
+    if (m_type != quint8(NodeType::Element)) return 0;
+    if (m_flags & kOwnKids) return quint32(static_cast<std::vector<Node*>*>(m_p1)->size());
+    return m_len;
+}
+
+std::vector<Node*>& Node::ownKids()
+{
+    if (!(m_flags & kOwnKids)) {
+        Node* const* a = kids();
+        m_p1 = new std::vector<Node*>(a, a + m_len);
+        m_len = 0;
+        m_flags |= kOwnKids;
+    }
+    return *static_cast<std::vector<Node*>*>(m_p1);
+}
+
+QByteArrayView Node::valueUtf8(QByteArray& scratch) const
+{
+    if (m_type == quint8(NodeType::Element)) {
+        if (const Extra* x = extra()) {
+            scratch = x->value.toUtf8();
+            return scratch;
+        }
+        return {};
+    }
+    if (m_flags & kOwnValue) {
+        scratch = static_cast<const QString*>(m_p1)->toUtf8();
+        return scratch;
+    }
+    return QByteArrayView(static_cast<const char*>(m_p1), qsizetype(m_len));
+}
+
+bool Node::valueEmpty() const
+{
+    if (m_type == quint8(NodeType::Element)) return !extra() || extra()->value.isEmpty();
+    if (m_flags & kOwnValue) return static_cast<const QString*>(m_p1)->isEmpty();
+    return m_len == 0;
+}
+
+bool Node::valueIsWhitespace() const
+{
+    if (m_flags & kOwnValue) {
+        for (QChar c : *static_cast<const QString*>(m_p1))
+            if (!isWs(c)) return false;
+        return true;
+    }
+    const char* p = static_cast<const char*>(m_p1);
+    for (quint32 i = 0; i < m_len; ++i)
+        if (!isWsByte(p[i])) return false;
+    return true;
+}
+
+void Node::setValue(const QString& v)
+{
+    if (m_type == quint8(NodeType::Element)) {
+        ownExtra().value = v;
+    } else if (m_flags & kOwnValue) {
+        *static_cast<QString*>(m_p1) = v;
+    } else {
+        m_p1 = new QString(v);
+        m_len = 0;
+        m_flags |= kOwnValue;
+    }
+}
+
+void Node::freeOwned()
+{
+    if (m_flags & kOwnValue) delete static_cast<QString*>(m_p1);
+    if (m_flags & kOwnKids) delete static_cast<std::vector<Node*>*>(m_p1);
+    if (m_flags & kOwnExtra) delete static_cast<Extra*>(m_p2);
+    m_flags = 0;
+}
+
+QString Node::name() const { return arena().name(m_name).text; }
+QByteArrayView Node::nameUtf8() const { return arena().name(m_name).utf8; }
+
+namespace {
+
+// xml:space on the element itself, written or defaulted by the internal subset:
+// 1 preserve, 0 default, -1 not given.
+int spaceAttr(const Node* n, const SpaceDefaults* defaults);
 
 bool preserveInScope(const Node* n, const SpaceDefaults* defaults)
 {
@@ -73,11 +292,48 @@ bool preserveInScope(const Node* n, const SpaceDefaults* defaults)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Serialiser
+// Serialiser: writes UTF-8, made into a QString once at the end.
 
 struct Writer {
-    QString out;
+    std::string out;
     const SpaceDefaults* spaceDefaults = nullptr;  // of the document written, when it has any
+    QByteArray scratch;                            // values held as QString, as UTF-8
+
+    // What is written goes on to result in pieces, so that the UTF-8 is never held whole.
+    QString result;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    static constexpr size_t kPiece = 256 * 1024;
+    void spill()
+    {
+        const qsizetype old = result.size();
+        result.resize(old + qsizetype(out.size()));  // never more UTF-16 units than UTF-8 bytes
+        QChar* end = decoder.appendToBuffer(result.data() + old, QByteArrayView(out.data(), qsizetype(out.size())));
+        result.resize(end - result.constData());
+        out.clear();
+    }
+    QString finish()
+    {
+        spill();
+        return std::move(result);
+    }
+
+    static int spaceAttr(const Node* n, const SpaceDefaults* defaults)
+    {
+        int s = -1;
+        n->forEachAttribute([&](const Node::AttrRef& a) {
+            if (a.name != "xml:space") return true;
+            if (a.value == "preserve") s = 1;
+            else if (a.value == "default") s = 0;
+            return s < 0;
+        });
+        if (s >= 0) return s;
+        if (defaults) {
+            const QString name = n->nodeName();
+            for (const auto& d : *defaults)
+                if (d.first == name) return d.second ? 1 : 0;
+        }
+        return -1;
+    }
 
     // How an element's children are written.
     enum Kind { Empty, ElementOnly, AsIs };
@@ -85,11 +341,13 @@ struct Writer {
     static Kind kind(const Node* e, bool preserve)
     {
         bool structural = false, mixed = false, ws = false;
-        for (const auto& c : e->m_children) {
-            switch (c->m_type) {
+        Node* const* kids = e->kids();
+        for (quint32 i = 0, n = e->kidCount(); i < n; ++i) {
+            const Node* c = kids[i];
+            switch (c->nodeType()) {
             case NodeType::Text:
-                if (c->m_value.isEmpty()) break;
-                if (isWhitespaceOnly(c->m_value)) ws = true; else mixed = true;
+                if (c->valueEmpty()) break;
+                if (c->valueIsWhitespace()) ws = true; else mixed = true;
                 break;
             case NodeType::CData:
             case NodeType::EntityRef:
@@ -107,35 +365,39 @@ struct Writer {
 
     static bool isMixedKind(const Node* e)
     {
-        for (const auto& c : e->m_children) {
-            const NodeType t = c->m_type;
+        Node* const* kids = e->kids();
+        for (quint32 i = 0, n = e->kidCount(); i < n; ++i) {
+            const Node* c = kids[i];
+            const NodeType t = c->nodeType();
             if (t == NodeType::CData || t == NodeType::EntityRef) return true;
-            if (t == NodeType::Text && !c->m_value.isEmpty() && !isWhitespaceOnly(c->m_value)) return true;
+            if (t == NodeType::Text && !c->valueEmpty() && !c->valueIsWhitespace()) return true;
         }
         return false;
     }
 
-    // Appends s with every character that rep() names replaced by that text.
+    void put(QByteArrayView v) { out.append(v.data(), size_t(v.size())); }
+
+    // Appends s with every byte that rep() names replaced by that text.
     template <typename Rep>
-    void escaped(const QString& s, Rep rep)
+    void escaped(QByteArrayView s, Rep rep)
     {
-        const QChar* p = s.constData();
+        const char* p = s.data();
         const qsizetype n = s.size();
         qsizetype run = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            const char* r = rep(p[i].unicode());
+            const char* r = rep(p[i]);
             if (!r)
                 continue;
-            out.append(p + run, i - run);
-            out.append(QLatin1String(r));
+            out.append(p + run, size_t(i - run));
+            out.append(r);
             run = i + 1;
         }
-        out.append(p + run, n - run);
+        out.append(p + run, size_t(n - run));
     }
 
-    void text(const QString& s)
+    void text(QByteArrayView s)
     {
-        escaped(s, [](char16_t c) -> const char* {
+        escaped(s, [](char c) -> const char* {
             switch (c) {
             case '&': return "&amp;";
             case '<': return "&lt;";
@@ -147,9 +409,9 @@ struct Writer {
         });
     }
 
-    void attrValue(const QString& s)
+    void attrValue(QByteArrayView s)
     {
-        escaped(s, [](char16_t c) -> const char* {
+        escaped(s, [](char c) -> const char* {
             switch (c) {
             case '&': return "&amp;";
             case '<': return "&lt;";
@@ -165,96 +427,111 @@ struct Writer {
 
     // Data of comments, PIs, CDATA and the internal subset: every line end (CR LF, CR or
     // LF) as CR LF, which the parser reads back as the LF it stands for.
-    void data(const QString& s)
+    void data(QByteArrayView s)
     {
-        const QChar* p = s.constData();
+        const char* p = s.data();
         const qsizetype n = s.size();
         qsizetype run = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i].unicode();
+            const char c = p[i];
             if (c != '\n' && c != '\r') continue;
-            out.append(p + run, i - run);
-            out.append(QLatin1String("\r\n"));
-            if (c == '\r' && i + 1 < n && p[i + 1] == QLatin1Char('\n')) ++i;
+            out.append(p + run, size_t(i - run));
+            out.append("\r\n");
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
             run = i + 1;
         }
-        out.append(p + run, n - run);
+        out.append(p + run, size_t(n - run));
     }
 
     void startTag(const Node* e, bool empty)
     {
-        out.append(QLatin1Char('<'));
-        out.append(e->m_name);
-        for (const Attribute& a : e->m_attrs) {
-            out.append(QLatin1Char(' '));
-            out.append(a.name);
-            out.append(QLatin1String("=\""));
-            if (!a.markup.isEmpty()) out.append(a.markup); else attrValue(a.value);
-            out.append(QLatin1Char('"'));
-        }
-        out.append(empty ? QLatin1String("/>") : QLatin1String(">"));
+        out += '<';
+        put(e->nameUtf8());
+        e->forEachAttribute([&](const Node::AttrRef& a) {
+            out += ' ';
+            put(a.name);
+            out.append("=\"");
+            if (!a.markup.isEmpty()) put(a.markup); else attrValue(a.value);
+            out += '"';
+            return true;
+        });
+        out.append(empty ? "/>" : ">");
     }
 
-    static QString quoted(const QString& s)
+    void quoted(const QString& s)
     {
-        const QChar q = s.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
-        return q + s + q;
+        const char q = s.contains(QLatin1Char('"')) ? '\'' : '"';
+        out += q;
+        put(s.toUtf8());
+        out += q;
     }
 
     // A node other than an element with children.
     void leaf(const Node* n)
     {
-        switch (n->m_type) {
+        switch (n->nodeType()) {
         case NodeType::Element: startTag(n, true); break;
-        case NodeType::Text: text(n->m_value); break;
+        case NodeType::Text: text(n->valueUtf8(scratch)); break;
         case NodeType::CData: {
-            out.append(QLatin1String("<![CDATA["));
-            QString d = n->m_value;
-            d.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-            data(d);
-            out.append(QLatin1String("]]>"));
+            out.append("<![CDATA[");
+            const QByteArrayView v = n->valueUtf8(scratch);
+            if (v.contains("]]>")) {
+                QByteArray d = v.toByteArray();
+                d.replace("]]>", "]]]]><![CDATA[>");
+                data(d);
+            } else {
+                data(v);
+            }
+            out.append("]]>");
             break;
         }
         case NodeType::EntityRef:
-            out.append(QLatin1Char('&'));
-            out.append(n->m_name);
-            out.append(QLatin1Char(';'));
+            out += '&';
+            put(n->nameUtf8());
+            out += ';';
             break;
         case NodeType::ProcessingInstruction:
-            out.append(QLatin1String("<?"));
-            out.append(n->m_name);
-            if (!n->m_value.isEmpty()) {
-                out.append(QLatin1Char(' '));
-                data(n->m_value);
+            out.append("<?");
+            put(n->nameUtf8());
+            if (!n->valueEmpty()) {
+                out += ' ';
+                data(n->valueUtf8(scratch));
             }
-            out.append(QLatin1String("?>"));
+            out.append("?>");
             break;
         case NodeType::Comment:
-            out.append(QLatin1String("<!--"));
-            data(n->m_value);
-            out.append(QLatin1String("-->"));
+            out.append("<!--");
+            data(n->valueUtf8(scratch));
+            out.append("-->");
             break;
         case NodeType::DocumentType: {
-            out.append(QLatin1String("<!DOCTYPE "));
-            out.append(n->m_name);
+            out.append("<!DOCTYPE ");
+            put(n->nameUtf8());
             // An identifier that was given is written, even when empty.
             const Attribute *pub = nullptr, *sys = nullptr;
-            for (const Attribute& a : n->m_attrs) {
-                if (a.name == QLatin1String("PUBLIC")) pub = &a;
-                else if (a.name == QLatin1String("SYSTEM")) sys = &a;
+            if (const Node::Extra* x = n->extra()) {
+                for (const Attribute& a : x->attrs) {
+                    if (a.name == QLatin1String("PUBLIC")) pub = &a;
+                    else if (a.name == QLatin1String("SYSTEM")) sys = &a;
+                }
             }
             if (pub) {
-                out.append(QLatin1String(" PUBLIC ") + quoted(pub->value));
-                if (sys) out.append(QLatin1Char(' ') + quoted(sys->value));
+                out.append(" PUBLIC ");
+                quoted(pub->value);
+                if (sys) {
+                    out += ' ';
+                    quoted(sys->value);
+                }
             } else if (sys) {
-                out.append(QLatin1String(" SYSTEM ") + quoted(sys->value));
+                out.append(" SYSTEM ");
+                quoted(sys->value);
             }
-            if (!n->m_value.isEmpty()) {
-                out.append(QLatin1String(" ["));
-                data(n->m_value);
-                out.append(QLatin1Char(']'));
+            if (!n->valueEmpty()) {
+                out.append(" [");
+                data(n->valueUtf8(scratch));
+                out += ']';
             }
-            out.append(QLatin1Char('>'));
+            out += '>';
             break;
         }
         default:
@@ -265,18 +542,16 @@ struct Writer {
     // Indentation stops growing here, so that very deep documents do not serialise
     // to quadratic size.
     static constexpr int kMaxIndent = 64;
-    QString tabs;
     void newline(int depth)
     {
-        depth = qMin(depth, kMaxIndent);
-        out.append(QLatin1String("\r\n"));
-        if (tabs.size() < depth) tabs.fill(QLatin1Char('\t'), qMax<qsizetype>(depth, tabs.size() * 2));
-        out.append(QStringView(tabs).left(depth));
+        static const std::string tabs(kMaxIndent, '\t');
+        out.append("\r\n");
+        out.append(tabs.data(), size_t(qMin(depth, kMaxIndent)));
     }
 
     struct Frame {
         const Node* el;
-        int next;
+        quint32 next;
         int depth;
         bool indent;    // children go on lines of their own
         bool skipWs;    // whitespace-only text is not written (element-only content)
@@ -287,7 +562,7 @@ struct Writer {
     // Writes n and its subtree without recursion.
     void write(const Node* n, bool preserve, bool inMixed)
     {
-        if (n->m_type != NodeType::Element) { leaf(n); return; }
+        if (n->nodeType() != NodeType::Element) { leaf(n); return; }
         std::vector<Frame> stack;
         auto open = [&](const Node* e, int depth, bool pres, bool mixedAbove) -> bool {
             const int s = spaceAttr(e, spaceDefaults);
@@ -303,21 +578,20 @@ struct Writer {
         open(n, 0, preserve, inMixed);
         while (!stack.empty()) {
             Frame& f = stack.back();
-            const auto& kids = f.el->m_children;
-            if (f.next >= int(kids.size())) {
+            if (f.next >= f.el->kidCount()) {
                 if (f.indent) newline(f.depth);
-                out.append(QLatin1String("</"));
-                out.append(f.el->m_name);
-                out.append(QLatin1Char('>'));
+                out.append("</");
+                put(f.el->nameUtf8());
+                out += '>';
                 stack.pop_back();
                 continue;
             }
-            const Node* c = kids[size_t(f.next++)].get();
-            if (c->m_type == NodeType::Text
-                && (c->m_value.isEmpty() || (f.skipWs && isWhitespaceOnly(c->m_value))))
+            if (out.size() >= kPiece) spill();
+            const Node* c = f.el->kids()[f.next++];
+            if (c->nodeType() == NodeType::Text && (c->valueEmpty() || (f.skipWs && c->valueIsWhitespace())))
                 continue;
             if (f.indent) newline(f.depth + 1);
-            if (c->m_type == NodeType::Element && !c->m_children.empty()) {
+            if (c->nodeType() == NodeType::Element && c->kidCount() != 0) {
                 const int depth = f.depth + 1;
                 const bool pres = f.preserve, mixed = f.inMixed;
                 open(c, depth, pres, mixed);  // f may dangle from here on
@@ -328,70 +602,71 @@ struct Writer {
     }
 };
 
+namespace {
+int spaceAttr(const Node* n, const SpaceDefaults* defaults) { return Writer::spaceAttr(n, defaults); }
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Node
 
-Node::Node(NodeType t, QString name, QString value)
-    : m_type(t), m_name(std::move(name)), m_value(std::move(value))
-{
-}
-
 Node::~Node()
 {
-    if (m_children.empty())
-        return;
     // Iterative teardown: deep trees must not exhaust the stack.
-    std::vector<std::unique_ptr<Node>> pending = std::move(m_children);
-    while (!pending.empty()) {
-        std::unique_ptr<Node> n = std::move(pending.back());
-        pending.pop_back();
-        for (auto& c : n->m_children) {
-            if (c->m_children.empty()) c.reset();  // leaves go at once
-            else pending.push_back(std::move(c));
+    if (const quint32 count = kidCount()) {
+        std::vector<Node*> pending(kids(), kids() + count);
+        while (!pending.empty()) {
+            Node* n = pending.back();
+            pending.pop_back();
+            pending.insert(pending.end(), n->kids(), n->kids() + n->kidCount());
+            // n goes without its children, which are on the list now.
+            if (n->m_flags & kOwnKids) static_cast<std::vector<Node*>*>(n->m_p1)->clear();
+            else if (n->m_type == quint8(NodeType::Element)) n->m_len = 0;
+            delete n;
         }
-        n->m_children.clear();
     }
+    freeOwned();
 }
 
 void Node::operator delete(Node* n, std::destroying_delete_t)
 {
     static_assert(alignof(Node) > kTagBits && alignof(Document) > kTagBits);
     static_assert(sizeof(Node) <= detail::NodeArena::kBlock - detail::NodeArena::kHeader);
-    detail::NodeArena* a = n->m_up & kInArena ? detail::NodeArena::of(n) : nullptr;
+    detail::NodeArena* a = detail::NodeArena::of(n);
     n->~Node();
-    if (a) a->release();
-    else ::operator delete(n);
+    a->release();
 }
 
 QString Node::nodeName() const
 {
-    switch (m_type) {
+    switch (nodeType()) {
     case NodeType::Text: return QStringLiteral("#text");
     case NodeType::CData: return QStringLiteral("#cdata-section");
     case NodeType::Comment: return QStringLiteral("#comment");
     case NodeType::Document: return QStringLiteral("#document");
-    default: return m_name;
+    default: return name();
     }
 }
 
 QString Node::prefix() const
 {
-    if (m_type != NodeType::Element) return {};
-    const qsizetype i = m_name.indexOf(QLatin1Char(':'));
-    return i < 0 ? QString() : m_name.left(i);
+    if (nodeType() != NodeType::Element) return {};
+    const QString n = name();
+    const qsizetype i = n.indexOf(QLatin1Char(':'));
+    return i < 0 ? QString() : n.left(i);
 }
 
 QString Node::baseName() const
 {
-    switch (m_type) {
+    switch (nodeType()) {
     case NodeType::Element: {
-        const qsizetype i = m_name.indexOf(QLatin1Char(':'));
-        return i < 0 ? m_name : m_name.mid(i + 1);
+        const QString n = name();
+        const qsizetype i = n.indexOf(QLatin1Char(':'));
+        return i < 0 ? n : n.mid(i + 1);
     }
     case NodeType::ProcessingInstruction:
     case NodeType::EntityRef:
     case NodeType::DocumentType:
-        return m_name;
+        return name();
     default:
         return {};
     }
@@ -421,80 +696,126 @@ QString xmlNamespace() { return QStringLiteral("http://www.w3.org/XML/1998/names
 
 QString Node::namespaceURI() const
 {
-    if (m_type != NodeType::Element) return {};
-    const QStringView p = prefixOf(m_name);
+    if (nodeType() != NodeType::Element) return {};
+    const QString own = name();
+    const QStringView p = prefixOf(own);
     if (p == u"xml") return xmlNamespace();
     for (const Node* n = this; n; n = n->parentNode()) {
-        if (n->m_type != NodeType::Element) continue;
-        for (const Attribute& a : n->m_attrs)
-            if (declaresPrefix(a.name, p))
-                return a.value;
+        bool found = false;
+        QString uri;
+        n->forEachAttribute([&](const AttrRef& a) {
+            if (!declaresPrefix(*a.nameText, p)) return true;
+            uri = a.valueText();
+            found = true;
+            return false;
+        });
+        if (found) return uri;
     }
     return {};
 }
 
+QString Node::nodeValue() const
+{
+    if (nodeType() == NodeType::Element) return extra() ? extra()->value : QString();
+    if (m_flags & kOwnValue) return *static_cast<const QString*>(m_p1);
+    return detail::utf8(static_cast<const char*>(m_p1), qsizetype(m_len));
+}
+
+QString Node::internalSubset() const { return nodeType() == NodeType::DocumentType ? nodeValue() : QString(); }
+
 QString Node::text() const
 {
-    switch (m_type) {
+    switch (nodeType()) {
     case NodeType::Element: break;
     case NodeType::DocumentType: return {};
-    default: return m_value;
+    default: return nodeValue();
     }
-    QString out;
-    std::vector<std::pair<const Node*, size_t>> stack{{this, 0}};
+    std::string out;
+    QByteArray scratch;
+    std::vector<std::pair<const Node*, quint32>> stack{{this, 0}};
     while (!stack.empty()) {
         auto& [n, i] = stack.back();
-        if (i >= n->m_children.size()) { stack.pop_back(); continue; }
-        const Node* c = n->m_children[i++].get();
-        switch (c->m_type) {
+        if (i >= n->kidCount()) { stack.pop_back(); continue; }
+        const Node* c = n->kids()[i++];
+        switch (c->nodeType()) {
         case NodeType::Text:
         case NodeType::CData:
-        case NodeType::EntityRef:
-            out += c->m_value;
+        case NodeType::EntityRef: {
+            const QByteArrayView v = c->valueUtf8(scratch);
+            out.append(v.data(), size_t(v.size()));
             break;
+        }
         case NodeType::Element:
-            if (!c->m_children.empty()) stack.emplace_back(c, 0);
+            if (c->kidCount() != 0) stack.emplace_back(c, 0);
             break;
         default:
             break;
         }
     }
-    return out;
+    return fromUtf8(out);
 }
 
 const std::vector<Attribute>& Node::attributes() const
 {
-    return m_type == NodeType::Element ? m_attrs : kNoAttributes;
+    return nodeType() == NodeType::Element ? ownExtra().attrs : kNoAttributes;
+}
+
+int Node::attributeCount() const
+{
+    if (nodeType() != NodeType::Element) return 0;
+    if (const Extra* x = extra()) return int(x->attrs.size());
+    return int(AttrBlock::count(m_p2));
+}
+
+QString Node::attributeName(int i) const
+{
+    if (i < 0 || i >= attributeCount()) return {};
+    if (const Extra* x = extra()) return x->attrs[size_t(i)].name;
+    return *AttrBlock::at(m_p2, quint32(i), arena()).nameText;
+}
+
+QString Node::attributeValue(int i) const
+{
+    if (i < 0 || i >= attributeCount()) return {};
+    if (const Extra* x = extra()) return x->attrs[size_t(i)].value;
+    return AttrBlock::at(m_p2, quint32(i), arena()).valueText();
 }
 
 QString Node::publicId() const
 {
-    if (m_type != NodeType::DocumentType) return {};
-    for (const Attribute& a : m_attrs)
+    if (nodeType() != NodeType::DocumentType || !extra()) return {};
+    for (const Attribute& a : extra()->attrs)
         if (a.name == QLatin1String("PUBLIC")) return a.value;
     return {};
 }
 
 QString Node::systemId() const
 {
-    if (m_type != NodeType::DocumentType) return {};
-    for (const Attribute& a : m_attrs)
+    if (nodeType() != NodeType::DocumentType || !extra()) return {};
+    for (const Attribute& a : extra()->attrs)
         if (a.name == QLatin1String("SYSTEM")) return a.value;
     return {};
 }
 
 QString Node::getAttribute(const QString& name) const
 {
-    for (const Attribute& a : attributes())
-        if (a.name == name) return a.value;
-    return {};
+    QString v;
+    forEachAttribute([&](const AttrRef& a) {
+        if (*a.nameText != name) return true;
+        v = a.valueText();
+        return false;
+    });
+    return v;
 }
 
 bool Node::hasAttribute(const QString& name) const
 {
-    for (const Attribute& a : attributes())
-        if (a.name == name) return true;
-    return false;
+    bool has = false;
+    forEachAttribute([&](const AttrRef& a) {
+        has = *a.nameText == name;
+        return !has;
+    });
+    return has;
 }
 
 namespace {
@@ -526,42 +847,45 @@ void Node::touch() const
 void Node::setNodeValue(const QString& v)
 {
     touch();
-    m_value = v;
+    setValue(v);
 }
 
 void Node::setAttribute(const QString& name, const QString& value)
 {
-    if (m_type != NodeType::Element || !isValidName(name)) return;
+    if (nodeType() != NodeType::Element || !isValidName(name)) return;
     touch();
-    for (Attribute& a : m_attrs) {
+    auto& attrs = ownExtra().attrs;
+    for (Attribute& a : attrs) {
         if (a.name == name) {
             a.value = value;
             a.markup.clear();
             return;
         }
     }
-    m_attrs.push_back({name, value, {}});
+    attrs.push_back({name, value, {}});
 }
 
 void Node::removeAttribute(const QString& name)
 {
-    if (m_type != NodeType::Element) return;
-    for (auto it = m_attrs.begin(); it != m_attrs.end(); ++it) {
-        if (it->name == name) { touch(); m_attrs.erase(it); return; }
+    if (nodeType() != NodeType::Element || !hasAttribute(name)) return;
+    touch();
+    auto& attrs = ownExtra().attrs;
+    for (auto it = attrs.begin(); it != attrs.end(); ++it) {
+        if (it->name == name) { attrs.erase(it); return; }
     }
 }
 
 void Node::setNodeName(const QString& name)
 {
-    if ((m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction) && isValidName(name)) {
+    if ((nodeType() == NodeType::Element || nodeType() == NodeType::ProcessingInstruction) && isValidName(name)) {
         touch();
-        m_name = name;
+        m_name = arena().intern(name);
     }
 }
 
 Node* Node::child(int i) const
 {
-    return i >= 0 && size_t(i) < m_children.size() ? m_children[size_t(i)].get() : nullptr;
+    return i >= 0 && quint32(i) < kidCount() ? kids()[i] : nullptr;
 }
 
 Node* Node::nextSibling() const
@@ -585,8 +909,9 @@ int Node::indexInParent() const
 
 void Node::renumberFrom(int i)
 {
-    for (size_t k = size_t(qMax(i, 0)); k < m_children.size(); ++k)
-        m_children[k]->m_index = int(k);
+    Node* const* k = kids();
+    for (quint32 j = quint32(qMax(i, 0)), n = kidCount(); j < n; ++j)
+        k[j]->m_index = int(j);
 }
 
 Node* Node::appendChild(std::unique_ptr<Node> n)
@@ -596,19 +921,22 @@ Node* Node::appendChild(std::unique_ptr<Node> n)
 
 Node* Node::insertBefore(std::unique_ptr<Node> n, Node* ref)
 {
-    if (!n || !canHoldChildren(m_type) || !canBeChild(n->m_type)) return nullptr;
+    if (!n || !canHoldChildren(nodeType()) || !canBeChild(n->nodeType())) return nullptr;
     if (ref && (ref->parentNode() != this || child(ref->m_index) != ref)) return nullptr;
     touch();
+    auto& kids = ownKids();
     Node* raw = n.get();
-    raw->setParent(this);
     if (!ref) {
-        raw->m_index = int(m_children.size());
-        m_children.push_back(std::move(n));
+        kids.push_back(raw);
+        n.release();
+        raw->m_index = int(kids.size()) - 1;
     } else {
         const int i = ref->m_index;
-        m_children.insert(m_children.begin() + i, std::move(n));
+        kids.insert(kids.begin() + i, raw);
+        n.release();
         renumberFrom(i);
     }
+    raw->setParent(this);
     return raw;
 }
 
@@ -617,50 +945,76 @@ std::unique_ptr<Node> Node::removeChild(Node* n)
     if (!n || n->parentNode() != this || child(n->m_index) != n) return nullptr;
     touch();
     const int i = n->m_index;
-    std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
-    m_children.erase(m_children.begin() + i);
+    auto& kids = ownKids();
+    kids.erase(kids.begin() + i);
     renumberFrom(i);
-    out->setParent(nullptr);
-    out->m_index = -1;
-    return out;
+    n->setParent(nullptr);
+    n->m_index = -1;
+    return std::unique_ptr<Node>(n);
 }
 
 std::unique_ptr<Node> Node::replaceChild(std::unique_ptr<Node> n, Node* old)
 {
-    if (!n || !old || !canBeChild(n->m_type) || old->parentNode() != this || child(old->m_index) != old)
+    if (!n || !old || !canBeChild(n->nodeType()) || old->parentNode() != this || child(old->m_index) != old)
         return nullptr;
     touch();
     const int i = old->m_index;
-    std::unique_ptr<Node> out = std::move(m_children[size_t(i)]);
-    n->setParent(this);
-    n->m_index = i;
-    m_children[size_t(i)] = std::move(n);
-    out->setParent(nullptr);
-    out->m_index = -1;
-    return out;
+    auto& kids = ownKids();
+    Node* raw = n.release();
+    kids[size_t(i)] = raw;
+    raw->setParent(this);
+    raw->m_index = i;
+    old->setParent(nullptr);
+    old->m_index = -1;
+    return std::unique_ptr<Node>(old);
 }
 
 std::unique_ptr<Node> Node::cloneNode(bool deep) const
 {
+    // Copies live in the source's arena and share its immutable bytes.
     auto copy = [](const Node* s) {
-        std::unique_ptr<Node> c(new Node(s->m_type, s->m_name, s->m_value));
-        c->m_attrs = s->m_attrs;
+        Node* c = make(s->arena(), s->nodeType());
+        c->m_name = s->m_name;
+        if (s->nodeType() != NodeType::Element) {
+            if (s->m_flags & kOwnValue) {
+                c->m_p1 = new QString(*static_cast<const QString*>(s->m_p1));
+                c->m_flags |= kOwnValue;
+            } else {
+                c->m_p1 = s->m_p1;
+                c->m_len = s->m_len;
+            }
+        }
+        if (hasP2(s->nodeType())) {
+            if (const Extra* x = s->extra()) {
+                c->m_p2 = new Extra(*x);
+                c->m_flags |= kOwnExtra;
+            } else {
+                c->m_p2 = s->m_p2;
+            }
+        }
         return c;
     };
-    std::unique_ptr<Node> root = copy(this);
+    std::unique_ptr<Node> root(copy(this));
     if (!deep) return root;
     std::vector<std::pair<const Node*, Node*>> stack{{this, root.get()}};
     while (!stack.empty()) {
         auto [src, dst] = stack.back();
         stack.pop_back();
-        dst->m_children.reserve(src->m_children.size());
-        for (const auto& sc : src->m_children) {
-            std::unique_ptr<Node> dc = copy(sc.get());
+        const quint32 count = src->kidCount();
+        if (count == 0) continue;
+        Node* one = nullptr;
+        auto** arr = count == 1 ? &one
+                                : reinterpret_cast<Node**>(dst->arena().allocateData(count * sizeof(Node*), alignof(Node*)));
+        Node* const* sk = src->kids();
+        for (quint32 i = 0; i < count; ++i) {
+            Node* dc = copy(sk[i]);
             dc->setParent(dst);
-            dc->m_index = int(dst->m_children.size());
-            if (!sc->m_children.empty()) stack.emplace_back(sc.get(), dc.get());
-            dst->m_children.push_back(std::move(dc));
+            dc->m_index = int(i);
+            arr[i] = dc;
+            if (sk[i]->kidCount() != 0) stack.emplace_back(sk[i], dc);
         }
+        if (count == 1) dst->m_kid = one; else dst->m_p1 = arr;
+        dst->m_len = count;
     }
     return root;
 }
@@ -671,28 +1025,31 @@ QString Node::xml() const
     const Node* top = this;
     while (top->parentNode()) top = top->parentNode();
     if (const Document* d = top->owner(); d && !d->m_spaceDefaults.empty()) w.spaceDefaults = &d->m_spaceDefaults;
-    w.write(this, m_type == NodeType::Element && parentNode() ? preserveInScope(parentNode(), w.spaceDefaults) : false,
+    w.write(this, nodeType() == NodeType::Element && parentNode() ? preserveInScope(parentNode(), w.spaceDefaults) : false,
             false);
-    return w.out;
+    return w.finish();
 }
 
 QString Node::startTag() const
 {
+    // The tree asks for every element's start tag: the buffer is kept between calls.
+    thread_local std::string buffer;
     Writer w;
-    if (m_type == NodeType::Element) {
-        qsizetype size = m_name.size() + 3;
-        for (const Attribute& a : m_attrs)
-            size += a.name.size() + (a.markup.isEmpty() ? a.value.size() : a.markup.size()) + 4;
-        w.out.reserve(size + size / 8);
+    w.out.swap(buffer);
+    w.out.clear();
+    if (nodeType() == NodeType::Element) {
         // Empty unless some child is more than an empty text node.
         bool empty = true;
-        for (const auto& c : m_children) {
-            if (c->m_type != NodeType::Text || !c->m_value.isEmpty()) { empty = false; break; }
+        Node* const* k = kids();
+        for (quint32 i = 0, n = kidCount(); i < n; ++i) {
+            if (k[i]->nodeType() != NodeType::Text || !k[i]->valueEmpty()) { empty = false; break; }
         }
         w.startTag(this, empty);
     } else
         w.leaf(this);
-    return w.out;
+    QString tag = fromUtf8(w.out);
+    w.out.swap(buffer);
+    return tag;
 }
 
 // ---------------------------------------------------------------------------
@@ -705,10 +1062,40 @@ Document::~Document()
     clear();
 }
 
+detail::NodeArena& Document::arena()
+{
+    if (!m_arena) m_arena = new detail::NodeArena;
+    return *m_arena;
+}
+
+// Frees the tree without a destructor call per node: the nodes of this document's
+// arena give back only what they hold outside it, and the arena goes as a whole.
+void Document::freeTree()
+{
+    detail::NodeArena* a = m_arena;
+    size_t freed = 0;
+    std::vector<Node*> pending;
+    pending.reserve(m_top.size());
+    for (auto& n : m_top) pending.push_back(n.release());
+    m_top.clear();
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        if (detail::NodeArena::of(n) != a) {
+            delete n;  // from elsewhere: the usual way, with its subtree
+            continue;
+        }
+        if (const quint32 k = n->kidCount()) pending.insert(pending.end(), n->kids(), n->kids() + k);
+        n->freeOwned();
+        ++freed;
+    }
+    if (a) a->live -= freed;
+}
+
 void Document::clear()
 {
     touch();
-    m_top.clear();
+    freeTree();
     m_spaceDefaults.clear();
     if (m_arena) {
         m_arena->drop();
@@ -724,7 +1111,7 @@ Node* Document::child(int i) const
 Node* Document::documentElement() const
 {
     for (const auto& n : m_top)
-        if (n->m_type == NodeType::Element) return n.get();
+        if (n->nodeType() == NodeType::Element) return n.get();
     return nullptr;
 }
 
@@ -735,11 +1122,10 @@ Node* Document::appendChild(std::unique_ptr<Node> n)
 
 Node* Document::insertBefore(std::unique_ptr<Node> n, Node* ref)
 {
-    if (!n || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute) return nullptr;
+    if (!n || n->nodeType() == NodeType::Document || n->nodeType() == NodeType::Attribute) return nullptr;
     if (ref && (ref->owner() != this || child(ref->m_index) != ref)) return nullptr;
     touch();
     Node* raw = n.get();
-    raw->setParent(nullptr);
     raw->setOwner(this);
     if (!ref) {
         raw->m_index = int(m_top.size());
@@ -767,13 +1153,12 @@ std::unique_ptr<Node> Document::removeChild(Node* n)
 
 std::unique_ptr<Node> Document::replaceChild(std::unique_ptr<Node> n, Node* old)
 {
-    if (!n || !old || n->m_type == NodeType::Document || n->m_type == NodeType::Attribute
+    if (!n || !old || n->nodeType() == NodeType::Document || n->nodeType() == NodeType::Attribute
         || old->owner() != this || child(old->m_index) != old)
         return nullptr;
     touch();
     const int i = old->m_index;
     std::unique_ptr<Node> out = std::move(m_top[size_t(i)]);
-    n->setParent(nullptr);
     n->setOwner(this);
     n->m_index = i;
     m_top[size_t(i)] = std::move(n);
@@ -786,20 +1171,22 @@ QString Document::xml() const
 {
     Writer w;
     if (!m_spaceDefaults.empty()) w.spaceDefaults = &m_spaceDefaults;
-    w.out.reserve(m_sizeHint + m_sizeHint / 8 + 64);
+    w.out.reserve(Writer::kPiece + 4096);
+    w.result.reserve(m_sizeHint + m_sizeHint / 8 + 64);
     for (const auto& n : m_top) {
         w.write(n.get(), false, false);
-        w.out.append(QLatin1String("\r\n"));
+        w.out.append("\r\n");
     }
-    m_sizeHint = w.out.size();
-    return w.out;
+    QString out = w.finish();
+    m_sizeHint = out.size();
+    return out;
 }
 
 QString Document::declaredEncoding() const
 {
     for (const auto& n : m_top) {
-        if (n->m_type == NodeType::ProcessingInstruction && n->m_name == QLatin1String("xml"))
-            return detail::declaredEncodingOf(QString(QStringLiteral("<?xml ") + n->m_value + QStringLiteral("?>")));
+        if (n->nodeType() == NodeType::ProcessingInstruction && n->name() == QLatin1String("xml"))
+            return detail::declaredEncodingOf(QString(QStringLiteral("<?xml ") + n->nodeValue() + QStringLiteral("?>")));
     }
     return {};
 }
@@ -807,28 +1194,39 @@ QString Document::declaredEncoding() const
 std::unique_ptr<Node> Document::createElement(const QString& name)
 {
     if (!isValidName(name)) return nullptr;
-    return std::unique_ptr<Node>(new Node(NodeType::Element, name, {}));
+    std::unique_ptr<Node> n(Node::make(arena(), NodeType::Element));
+    n->m_name = arena().intern(name);
+    return n;
 }
 
 std::unique_ptr<Node> Document::createTextNode(const QString& data)
 {
-    return std::unique_ptr<Node>(new Node(NodeType::Text, {}, data));
+    std::unique_ptr<Node> n(Node::make(arena(), NodeType::Text));
+    n->setValue(data);
+    return n;
 }
 
 std::unique_ptr<Node> Document::createComment(const QString& data)
 {
-    return std::unique_ptr<Node>(new Node(NodeType::Comment, {}, data));
+    std::unique_ptr<Node> n(Node::make(arena(), NodeType::Comment));
+    n->setValue(data);
+    return n;
 }
 
 std::unique_ptr<Node> Document::createCDATASection(const QString& data)
 {
-    return std::unique_ptr<Node>(new Node(NodeType::CData, {}, data));
+    std::unique_ptr<Node> n(Node::make(arena(), NodeType::CData));
+    n->setValue(data);
+    return n;
 }
 
 std::unique_ptr<Node> Document::createProcessingInstruction(const QString& target, const QString& data)
 {
     if (!isValidName(target)) return nullptr;
-    return std::unique_ptr<Node>(new Node(NodeType::ProcessingInstruction, target, data));
+    std::unique_ptr<Node> n(Node::make(arena(), NodeType::ProcessingInstruction));
+    n->m_name = arena().intern(target);
+    n->setValue(data);
+    return n;
 }
 
 namespace {

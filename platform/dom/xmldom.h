@@ -52,12 +52,12 @@ class Document;
 class Node {
 public:
     ~Node();
-    // Nodes of a loaded document live in its arena; delete works for every node.
+    // Nodes live in their document's arena; delete works for every node.
     static void operator delete(Node* n, std::destroying_delete_t);
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
-    NodeType nodeType() const { return m_type; }
+    NodeType nodeType() const { return NodeType(m_type); }
     int nodeTypeValue() const { return int(m_type); }
 
     // Element: qualified name; PI: target; text "#text"; CDATA "#cdata-section";
@@ -68,13 +68,17 @@ public:
     QString namespaceURI() const;  // elements: resolved from in-scope declarations
 
     // Text, CDATA, comment: the data; PI: the data after the target.
-    QString nodeValue() const { return m_value; }
+    QString nodeValue() const;
     void setNodeValue(const QString& v);
     // Concatenated text of the subtree (MSXML "text").
     QString text() const;
 
-    // Element attributes in document order.
+    // Element attributes in document order. The list is made (and kept) for the node on
+    // the first call; hot paths read single attributes with the calls below instead.
     const std::vector<Attribute>& attributes() const;
+    int attributeCount() const;              // 0 for nodes other than elements
+    QString attributeName(int i) const;      // qualified name as written
+    QString attributeValue(int i) const;     // unescaped value
     QString getAttribute(const QString& name) const;
     bool hasAttribute(const QString& name) const;
     // Replaces or appends; a name that is not a valid XML name is ignored.
@@ -86,14 +90,14 @@ public:
     {
         return m_up & kOwnedByDocument ? nullptr : reinterpret_cast<Node*>(m_up & ~kTagBits);
     }
-    int childCount() const { return int(m_children.size()); }
+    int childCount() const { return int(kidCount()); }
     Node* child(int i) const;  // nullptr when out of range
     Node* firstChild() const { return child(0); }
     Node* lastChild() const { return child(childCount() - 1); }
     Node* nextSibling() const;
     Node* previousSibling() const;
     int indexInParent() const;  // -1 when detached
-    bool hasChildNodes() const { return !m_children.empty(); }
+    bool hasChildNodes() const { return kidCount() != 0; }
 
     // Tree editing; the node passed in is adopted. insertBefore and replaceChild
     // return nullptr (and drop n) when ref / old is not a child of this node.
@@ -113,36 +117,66 @@ public:
     // Document type only: public and system identifiers, raw internal subset.
     QString publicId() const;
     QString systemId() const;
-    QString internalSubset() const { return m_value; }
+    QString internalSubset() const;
 
 private:
     friend class Document;
     friend struct Builder;
     friend struct Writer;
-    Node(NodeType t, QString name, QString value);
+    struct Extra;  // attributes and an element's value once they are edited
+    struct AttrBlock;
+    static constexpr quint32 kAttrMarkup = 0x80000000u;  // in an attribute block's name id
+    struct AttrRef;
+    template <typename F> void forEachAttribute(F f) const;
+
+    // Every node lives in a NodeArena. Leaves (all kinds but elements and document
+    // types) are allocated without the trailing m_p2.
+    static Node* make(detail::NodeArena& arena, NodeType t);
+    static bool hasP2(NodeType t) { return t == NodeType::Element || t == NodeType::DocumentType; }
+    detail::NodeArena& arena() const;
     void renumberFrom(int i);
     // Moves the revision of the document this node belongs to, if any.
     void touch() const;
-    NodeType m_type;
-    int m_index = -1;  // position in the parent's (or the document's) children
-    QString m_name;    // shared between nodes of the same name
-    QString m_value;   // text, data, entity replacement text, internal subset
-    std::vector<Attribute> m_attrs;  // document type: PUBLIC and SYSTEM ids
-    std::vector<std::unique_ptr<Node>> m_children;
-    // The parent node, or for top-level nodes the document, with the tags below.
+    // Frees what the node holds outside its arena, children aside.
+    void freeOwned();
+
+    // Children (elements only): an array in the arena, or once edited a vector of our own.
+    Node* const* kids() const;
+    quint32 kidCount() const;
+    std::vector<Node*>& ownKids();
+    // Value (leaves and document types): UTF-8 in the arena, or once set a QString of our own.
+    QByteArrayView valueUtf8(QByteArray& scratch) const;
+    bool valueEmpty() const;
+    bool valueIsWhitespace() const;
+    void setValue(const QString& v);
+    Extra* extra() const;  // nullptr until attributes are edited or made
+    Extra& ownExtra() const;
+    QByteArrayView nameUtf8() const;
+    QString name() const;
+
+    enum : quint8 { kOwnValue = 1, kOwnKids = 2, kOwnExtra = 4 };
+    quint8 m_type;
+    quint8 m_flags = 0;
+    quint16 m_unused = 0;
+    qint32 m_index = -1;  // position in the parent's (or the document's) children
+    // The parent node, or for top-level nodes the document, with the tag below.
     static constexpr quintptr kOwnedByDocument = 1;
-    static constexpr quintptr kInArena = 2;  // memory from a document's node arena
     static constexpr quintptr kTagBits = 3;
     quintptr m_up = 0;
+    union {
+        void* m_p1 = nullptr;  // children, or the value
+        Node* m_kid;           // an element's only child, when it holds no vector
+    };
+    quint32 m_len = 0;   // number of children in the arena array (or 1), or bytes of the value
+    quint32 m_name = 0;  // id in the arena's names
+    void* m_p2;          // elements and document types: AttrBlock or Extra
     Document* owner() const
     {
         return m_up & kOwnedByDocument ? reinterpret_cast<Document*>(m_up & ~kTagBits) : nullptr;
     }
-    void setParent(Node* p) { m_up = reinterpret_cast<quintptr>(p) | (m_up & kInArena); }
-    void setOwner(Document* d)
-    {
-        m_up = (d ? reinterpret_cast<quintptr>(d) | kOwnedByDocument : 0) | (m_up & kInArena);
-    }
+    void setParent(Node* p) { m_up = reinterpret_cast<quintptr>(p); }
+    void setOwner(Document* d) { m_up = d ? reinterpret_cast<quintptr>(d) | kOwnedByDocument : 0; }
+    explicit Node(NodeType t) : m_type(quint8(t)) {}
 };
 
 class Document {
@@ -200,10 +234,12 @@ private:
     bool loadOwned(QByteArray bytes);
     void fail(int code, const QString& reason, int line = 0, int linepos = 0, const QString& src = {});
     void touch();
+    detail::NodeArena& arena();
+    void freeTree();
     quint64 m_revision = 0;
     std::function<void()> m_beforeChange;
     std::vector<std::unique_ptr<Node>> m_top;
-    detail::NodeArena* m_arena = nullptr;  // nodes of the last load
+    detail::NodeArena* m_arena = nullptr;  // nodes of the last load and those made since
     ParseError m_error;
     mutable qsizetype m_sizeHint = 0;  // length of the last serialisation or load
     // xml:space defaults the internal subset gives, by element name: true for "preserve".

@@ -1,8 +1,13 @@
 // Internals shared by the DOM layer's source files.
 #pragma once
 
+#include "platform/dom/xmldom.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QHash>
+
+#include <cstring>
 
 #include <cstddef>
 #include <new>
@@ -10,42 +15,49 @@
 
 namespace qv::dom::detail {
 
-// Memory for the nodes of one load, taken in chunks and given back in bulk. It lives
-// while the document or any node taken from it (a detached one, say) still does.
-// Every 16 KB block of a chunk starts with a pointer to the arena, so that a node
-// finds its arena from its own address.
+// UTF-8 to QString keeping a leading U+FEFF, which QString::fromUtf8 would take for a
+// byte order mark and drop: in a value it is text.
+QString utf8(const char* p, qsizetype n);
+
+// Memory for the nodes of one load, taken in large blocks and given back in bulk. It
+// lives while the document or any node taken from it (a detached one, say) still does.
+// Node records sit in 16 KB blocks that start with a pointer to the arena, so that a
+// node finds its arena (and so its names) from its own address. Characters, child
+// arrays and attribute blocks sit in data blocks of their own.
 struct NodeArena {
     static constexpr size_t kBlock = 16 * 1024;
     static constexpr size_t kHeader = 16;
-    std::vector<void*> chunks;
-    char* cur = nullptr;
-    char* end = nullptr;
-    size_t chunkSize = kBlock / 2;  // doubles up to 1 MB
-    size_t live = 0;   // nodes not yet destroyed
-    bool held = true;  // the document still refers to it
+    static constexpr size_t kMaxChunk = size_t(2) << 20;
 
-    NodeArena() = default;
+    // An interned name, as text and as the UTF-8 the serialiser writes.
+    struct Name {
+        QString text;
+        QByteArray utf8;
+    };
+    std::vector<Name> names;  // id 0 is the empty name
+    size_t live = 0;          // nodes not yet destroyed
+    bool held = true;         // the document still refers to it
+
+    NodeArena() { names.push_back({}); }
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
-    ~NodeArena()
-    {
-        for (void* c : chunks) ::operator delete(c, std::align_val_t(kBlock));
-    }
+    ~NodeArena();
 
     static NodeArena* of(const void* p)
     {
         return *reinterpret_cast<NodeArena* const*>(reinterpret_cast<quintptr>(p) & ~quintptr(kBlock - 1));
     }
 
-    void* allocate(size_t size)
+    void* allocateNode(size_t size)
     {
         if (size_t(end - cur) < size) {
             char* next = end;  // the next block of this chunk
             if (!next || next >= chunkEnd) {
-                if (chunkSize < (size_t(1) << 20)) chunkSize *= 2;
-                next = static_cast<char*>(::operator new(chunkSize, std::align_val_t(kBlock)));
+                if (chunkSize < kMaxChunk) chunkSize *= 2;
+                next = static_cast<char*>(block(chunkSize, kBlock));
                 chunks.push_back(next);
                 chunkEnd = next + chunkSize;
+                total += chunkSize;
             }
             *reinterpret_cast<NodeArena**>(next) = this;
             cur = next + kHeader;
@@ -56,6 +68,40 @@ struct NodeArena {
         ++live;
         return p;
     }
+
+    // Room for n bytes aligned to align (a power of two, at most 8).
+    char* allocateData(size_t n, size_t align = 1)
+    {
+        quintptr at = (reinterpret_cast<quintptr>(dcur) + align - 1) & ~quintptr(align - 1);
+        if (!dcur || at + n > reinterpret_cast<quintptr>(dend)) {
+            if (n > kMaxChunk / 4) {  // a block of its own
+                char* b = static_cast<char*>(block(n, 16));
+                blocks.push_back(b);
+                total += n;
+                return b;
+            }
+            if (dataSize < kMaxChunk) dataSize *= 2;
+            while (dataSize < kMaxChunk && dataSize < 4 * n) dataSize *= 2;
+            dcur = static_cast<char*>(block(dataSize, 16));
+            blocks.push_back(dcur);
+            dend = dcur + dataSize;
+            total += dataSize;
+            at = reinterpret_cast<quintptr>(dcur);
+        }
+        dcur = reinterpret_cast<char*>(at + n);
+        return reinterpret_cast<char*>(at);
+    }
+    const char* copy(const char* p, size_t n)
+    {
+        if (n == 0) return nullptr;
+        char* d = allocateData(n);
+        memcpy(d, p, n);
+        return d;
+    }
+
+    quint32 intern(const QString& name);
+    const Name& name(quint32 id) const { return names[id]; }
+
     void release()
     {
         if (--live == 0 && !held) delete this;
@@ -67,7 +113,19 @@ struct NodeArena {
     }
 
 private:
+    // Memory from malloc, so that its statistics see it.
+    static void* block(size_t size, size_t align);
+    std::vector<void*> chunks;  // node records
+    std::vector<void*> blocks;  // data
+    char* cur = nullptr;
+    char* end = nullptr;
     char* chunkEnd = nullptr;
+    size_t chunkSize = kBlock / 2;  // doubles up to kMaxChunk
+    char* dcur = nullptr;
+    char* dend = nullptr;
+    size_t dataSize = 2048;
+    size_t total = 0;
+    QHash<QString, quint32> ids;  // filled on the first intern
 };
 
 // How a byte stream is encoded, found from its BOM, its first bytes or its declaration.
@@ -130,3 +188,13 @@ private:
 };
 
 }  // namespace qv::dom::detail
+
+namespace qv::dom {
+
+// What a node holds once its attributes (or an element's value) are edited or listed.
+struct Node::Extra {
+    std::vector<Attribute> attrs;
+    QString value;
+};
+
+}  // namespace qv::dom

@@ -22,20 +22,7 @@ namespace {
 
 bool isWsByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool startsWithBom(const char* p, qsizetype n)
-{
-    return n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF';
-}
-
-// UTF-8 to QString keeping a leading U+FEFF, which QString::fromUtf8 would take for a
-// byte order mark and drop: in a value it is text.
-QString utf8(const char* p, qsizetype n)
-{
-    if (!startsWithBom(p, n)) return QString::fromUtf8(p, n);
-    qsizetype k = 0;
-    while (startsWithBom(p + 3 * k, n - 3 * k)) ++k;
-    return QString(k, QChar(0xFEFF)) + QString::fromUtf8(p + 3 * k, n - 3 * k);
-}
+using detail::utf8;
 
 QString utf8(const char* p) { return utf8(p, qsizetype(strlen(p))); }
 QString utf8(const xmlChar* p) { return utf8(reinterpret_cast<const char*>(p)); }
@@ -51,53 +38,6 @@ QString normalisedText(const char* p, qsizetype n)
     return s;
 }
 
-// Short strings that recur (attribute values, short texts) share one QString. Each
-// slot of a fixed table remembers the bytes it saw last; a string is kept once seen
-// twice, and gives way only after repeated misses, so that a run of unique values
-// costs no more than a compare (dropping a kept string touches its cold header).
-class ShortStrings {
-public:
-    ShortStrings() : m_slots(kSlots) {}
-    QString get(const char* p, qsizetype n)
-    {
-        if (n <= 0 || n > kMaxLen || p[0] == '\xEF') return utf8(p, n);
-        // Hash the first and last eight bytes (overlapping, or zero-padded when shorter).
-        quint64 a = 0, b = 0;
-        if (n >= 8) {
-            memcpy(&a, p, 8);
-            memcpy(&b, p + n - 8, 8);
-        } else {
-            memcpy(&a, p, size_t(n));
-        }
-        const quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ ((b + quint64(n)) * 0xC2B2AE3D27D4EB4Full);
-        Slot& s = m_slots[size_t(h >> 54)];
-        if (s.len == n && memcmp(s.bytes, p, size_t(n)) == 0) {
-            if (s.text.isNull()) s.text = QString::fromUtf8(p, n);
-            if (s.credit < kMaxCredit) ++s.credit;
-            return s.text;
-        }
-        if (!s.text.isNull()) {
-            if (--s.credit > 0) return QString::fromUtf8(p, n);
-            s.text = QString();
-        }
-        s.len = int(n);
-        memcpy(s.bytes, p, size_t(n));
-        return QString::fromUtf8(p, n);
-    }
-
-private:
-    static constexpr qsizetype kMaxLen = 20;
-    static constexpr size_t kSlots = 1024;  // the top ten bits of the hash
-    static constexpr int kMaxCredit = 8;
-    struct Slot {
-        int len = -1;
-        int credit = 0;
-        char bytes[kMaxLen];
-        QString text;  // null until the bytes are seen again
-    };
-    std::vector<Slot> m_slots;
-};
-
 struct PtrPairHash {
     size_t operator()(const std::pair<const void*, const void*>& p) const noexcept
     {
@@ -109,6 +49,7 @@ struct PtrPairHash {
 
 struct Builder {
     Document* doc;
+    detail::NodeArena* arena;
     const char* buf;  // the document as UTF-8, without BOM
     qsizetype len;
     detail::Utf8Source source;
@@ -121,20 +62,37 @@ struct Builder {
         bool mixed;       // text, CDATA or an entity reference seen: keep all text
         bool structural;  // an element, comment or PI child seen
         size_t pendingStart;
+        size_t kidsStart;  // where its children start in kids
     };
     std::vector<Frame> stack;
+    // Children of the open elements, each element's run moved to the arena when it ends.
+    std::vector<Node*> kids;
     // Whitespace-only text held back until its parent's content is known.
     struct Pending {
-        size_t index;
-        QString text;
+        quint32 index;
+        quint32 text;  // in spaceTexts
     };
     std::vector<Pending> pending;
     std::string text;
 
-    std::unordered_map<std::pair<const void*, const void*>, QString, PtrPairHash> names;
-    std::unordered_map<const void*, QString> entityTexts;
-    std::unordered_map<std::string, QString> spaces;
-    ShortStrings shortStrings;
+    struct Bytes {
+        const char* p = nullptr;
+        quint32 n = 0;
+        bool known = false;
+    };
+    std::unordered_map<std::pair<const void*, const void*>, quint32, PtrPairHash> names;
+    struct RecentName {
+        const xmlChar* prefix = nullptr;
+        const xmlChar* local = nullptr;
+        quint32 id = 0;
+    };
+    RecentName recentNames[64];
+    std::unordered_map<const void*, Bytes> entityTexts;
+    std::unordered_map<std::string, quint32> spaces;
+    std::vector<Bytes> spaceTexts;
+    // The attributes of the element being started: name ids (with the markup bit) and ends.
+    std::vector<std::pair<quint32, quint32>> attrRecs;
+    std::string attrBytes;
 
     Node* doctype = nullptr;
     qsizetype subsetOpen = -1;
@@ -151,7 +109,8 @@ struct Builder {
     bool bomb = false;
     int bombLine = 0, bombCol = 0;
 
-    Builder(Document* d, const char* b, qsizetype n, detail::Utf8Source s) : doc(d), buf(b), len(n), source(s)
+    Builder(Document* d, const char* b, qsizetype n, detail::Utf8Source s)
+        : doc(d), arena(&d->arena()), buf(b), len(n), source(s)
     {
         // The text the references stand for, with generous room: a document of a few
         // kilobytes may well stand for some megabytes, but not for gigabytes.
@@ -176,32 +135,55 @@ struct Builder {
         return off >= 0 && off <= len ? off : -1;
     }
 
-    const QString& qname(const xmlChar* prefix, const xmlChar* local)
+    // Names come from the parser's dictionary, so that their addresses identify them.
+    quint32 qname(const xmlChar* prefix, const xmlChar* local)
+    {
+        // Most names recur from one element to the next: a small table in front of the map.
+        const size_t slot = ((reinterpret_cast<quintptr>(local) >> 3) ^ (reinterpret_cast<quintptr>(prefix) >> 5)) & 63;
+        RecentName& r = recentNames[slot];
+        if (r.local == local && r.prefix == prefix && local) return r.id;
+        r = {prefix, local, qnameSlow(prefix, local)};
+        return r.id;
+    }
+    quint32 qnameSlow(const xmlChar* prefix, const xmlChar* local)
     {
         auto [it, fresh] = names.try_emplace({prefix, local});
-        if (fresh) {
-            it->second = prefix ? utf8(prefix) + QLatin1Char(':') + utf8(local) : utf8(local);
+        if (fresh)
+            it->second = arena->intern(prefix ? utf8(prefix) + QLatin1Char(':') + utf8(local) : utf8(local));
+        return it->second;
+    }
+
+    const Bytes& entityText(const xmlChar* name)
+    {
+        xmlEntityPtr ent = ctxt->myDoc ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
+        auto [it, fresh] = entityTexts.try_emplace(ent ? static_cast<const void*>(ent) : static_cast<const void*>(name));
+        if (fresh && ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY && ent->content) {
+            it->second.p = arena->copy(reinterpret_cast<const char*>(ent->content), size_t(ent->length));
+            it->second.n = quint32(ent->length);
+            it->second.known = true;
         }
         return it->second;
     }
 
-    const QString& entityText(const xmlChar* name)
+    quint32 spaceText()
     {
-        xmlEntityPtr ent = ctxt->myDoc ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
-        auto [it, fresh] = entityTexts.try_emplace(ent ? static_cast<const void*>(ent) : static_cast<const void*>(name));
-        if (fresh && ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY && ent->content)
-            it->second = utf8(reinterpret_cast<const char*>(ent->content), ent->length);
-        return it->second;
+        if (text.size() <= 64) {
+            auto it = spaces.find(text);
+            if (it != spaces.end()) return it->second;
+        }
+        const quint32 id = quint32(spaceTexts.size());
+        spaceTexts.push_back({arena->copy(text.data(), text.size()), quint32(text.size()), true});
+        if (text.size() <= 64 && spaces.size() < 4096) spaces.emplace(text, id);
+        return id;
     }
 
-    QString spaceString()
+    Node* leaf(NodeType t, const char* p, size_t n, quint32 name = 0)
     {
-        if (text.size() > 64) return QString::fromUtf8(text.data(), qsizetype(text.size()));
-        auto it = spaces.find(text);
-        if (it != spaces.end()) return it->second;
-        QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        if (spaces.size() < 4096) spaces.emplace(text, s);
-        return s;
+        Node* node = Node::make(*arena, t);
+        node->m_p1 = const_cast<char*>(arena->copy(p, n));
+        node->m_len = quint32(n);
+        node->m_name = name;
+        return node;
     }
 
     void add(Node* n)
@@ -211,10 +193,10 @@ struct Builder {
             n->m_index = int(doc->m_top.size());
             doc->m_top.emplace_back(n);
         } else {
-            Node* p = stack.back().node;
-            n->setParent(p);
-            n->m_index = int(p->m_children.size());
-            p->m_children.emplace_back(n);
+            const Frame& f = stack.back();
+            n->setParent(f.node);
+            n->m_index = int(kids.size() - f.kidsStart);
+            kids.push_back(n);
         }
     }
 
@@ -222,21 +204,42 @@ struct Builder {
     void materialise(Frame& f)
     {
         if (pending.size() == f.pendingStart) return;
-        auto& kids = f.node->m_children;
-        std::vector<std::unique_ptr<Node>> merged;
-        merged.reserve(kids.size() + pending.size() - f.pendingStart);
-        size_t k = 0;
+        std::vector<Node*> merged;
+        merged.reserve(kids.size() - f.kidsStart + pending.size() - f.pendingStart);
+        size_t k = f.kidsStart;
         for (size_t p = f.pendingStart; p < pending.size(); ++p) {
-            while (k < pending[p].index && k < kids.size()) merged.push_back(std::move(kids[k++]));
-            merged.emplace_back(make(NodeType::Text, {}, std::move(pending[p].text)));
+            while (k - f.kidsStart < pending[p].index && k < kids.size()) merged.push_back(kids[k++]);
+            const Bytes& ws = spaceTexts[pending[p].text];
+            Node* n = Node::make(*arena, NodeType::Text);
+            n->m_p1 = const_cast<char*>(ws.p);
+            n->m_len = ws.n;
+            merged.push_back(n);
         }
-        while (k < kids.size()) merged.push_back(std::move(kids[k++]));
-        kids = std::move(merged);
-        for (size_t i = 0; i < kids.size(); ++i) {
-            kids[i]->setParent(f.node);
-            kids[i]->m_index = int(i);
+        while (k < kids.size()) merged.push_back(kids[k++]);
+        kids.resize(f.kidsStart);
+        for (size_t i = 0; i < merged.size(); ++i) {
+            merged[i]->setParent(f.node);
+            merged[i]->m_index = int(i);
+            kids.push_back(merged[i]);
         }
         pending.resize(f.pendingStart);
+    }
+
+    // Moves the children of the innermost element to the arena.
+    void attachChildren(Frame& f)
+    {
+        const size_t n = kids.size() - f.kidsStart;
+        if (n == 1) {
+            f.node->m_kid = kids[f.kidsStart];
+            f.node->m_len = 1;
+        } else if (n) {
+            auto** arr = reinterpret_cast<Node**>(arena->allocateData(n * sizeof(Node*), alignof(Node*)));
+            memcpy(arr, kids.data() + f.kidsStart, n * sizeof(Node*));
+            f.node->m_p1 = arr;
+            f.node->m_len = quint32(n);
+        }
+        kids.resize(f.kidsStart);
+        if (kids.capacity() > (size_t(1) << 16) && kids.size() < kids.capacity() / 8) kids.shrink_to_fit();
     }
 
     void becomeMixed()
@@ -257,10 +260,10 @@ struct Builder {
             for (char c : text)
                 if (!isWsByte(c)) { ws = false; break; }
             if (ws && !f.preserve && !f.mixed) {
-                pending.push_back({f.node->m_children.size(), spaceString()});
+                pending.push_back({quint32(kids.size() - f.kidsStart), spaceText()});
             } else {
                 if (!ws) becomeMixed();
-                add(make(NodeType::Text, {}, shortStrings.get(text.data(), qsizetype(text.size()))));
+                add(leaf(NodeType::Text, text.data(), text.size()));
             }
         }
         if (text.capacity() > (1 << 20)) std::string().swap(text); else text.clear();
@@ -272,17 +275,19 @@ struct Builder {
     }
 
     // Attribute value as libxml2 hands it over without entity substitution: a literal
-    // '&' comes as "&#38;", any other '&' starts an entity reference.
-    void setValue(Attribute& a, const xmlChar* v, qsizetype n)
+    // '&' comes as "&#38;", any other '&' starts an entity reference. Appends the
+    // attribute to attrRecs and attrBytes.
+    void pushValue(quint32 name, const xmlChar* v, qsizetype n)
     {
         const char* p = reinterpret_cast<const char*>(v);
         if (!memchr(p, '&', size_t(n))) {
-            a.value = shortStrings.get(p, n);
+            attrBytes.append(p, size_t(n));
+            attrRecs.emplace_back(name, quint32(attrBytes.size()));
             return;
         }
-        QByteArray val, mk;
-        val.reserve(n);
-        mk.reserve(n + 16);
+        std::string val, mk;
+        val.reserve(size_t(n));
+        mk.reserve(size_t(n) + 16);
         bool refs = false;
         for (qsizetype i = 0; i < n; ++i) {
             const char c = p[i];
@@ -295,10 +300,11 @@ struct Builder {
                 }
                 const char* semi = static_cast<const char*>(memchr(p + i, ';', size_t(n - i)));
                 if (semi) {
-                    const QByteArray name(p + i + 1, semi - (p + i + 1));
-                    const QString& rep = entityText(reinterpret_cast<const xmlChar*>(name.constData()));
-                    if (rep.isNull()) val += "&" + name + ";"; else val += rep.toUtf8();
-                    mk += "&" + name + ";";
+                    const std::string ref(p + i, size_t(semi + 1 - (p + i)));
+                    const std::string entName = ref.substr(1, ref.size() - 2);
+                    const Bytes& rep = entityText(reinterpret_cast<const xmlChar*>(entName.c_str()));
+                    if (!rep.known) val += ref; else val.append(rep.p ? rep.p : "", rep.n);
+                    mk += ref;
                     refs = true;
                     i = semi - p;
                     continue;
@@ -316,8 +322,33 @@ struct Builder {
             default: mk += c; break;
             }
         }
-        a.value = utf8(val.constData(), val.size());
-        if (refs) a.markup = utf8(mk.constData(), mk.size());
+        if (refs) {
+            const quint32 vl = quint32(val.size());
+            attrBytes.append(reinterpret_cast<const char*>(&vl), 4);
+            attrBytes += val;
+            attrBytes += mk;
+            attrRecs.emplace_back(name | Node::kAttrMarkup, quint32(attrBytes.size()));
+        } else {
+            attrBytes += val;
+            attrRecs.emplace_back(name, quint32(attrBytes.size()));
+        }
+    }
+
+    // Writes the collected attributes to the arena as the element's attribute block.
+    void finishAttributes(Node* n)
+    {
+        if (attrRecs.empty()) return;
+        const quint32 count = quint32(attrRecs.size());
+        char* b = arena->allocateData(4 + 8 * size_t(count) + attrBytes.size(), 4);
+        memcpy(b, &count, 4);
+        for (quint32 i = 0; i < count; ++i) {
+            memcpy(b + 4 + 8 * size_t(i), &attrRecs[i].first, 4);
+            memcpy(b + 8 + 8 * size_t(i), &attrRecs[i].second, 4);
+        }
+        if (!attrBytes.empty()) memcpy(b + 4 + 8 * size_t(count), attrBytes.data(), attrBytes.size());
+        n->m_p2 = b;
+        attrRecs.clear();
+        attrBytes.clear();
     }
 
     // A qualified name as written against SAX2's prefix and local part.
@@ -337,7 +368,8 @@ struct Builder {
     {
         flushText();
         structuralChild();
-        Node* n = make(NodeType::Element, qname(prefix, localname), {});
+        Node* n = Node::make(*arena, NodeType::Element);
+        n->m_name = qname(prefix, localname);
         bool preserve = !stack.empty() && stack.back().preserve;
         add(n);
         const int given = nbAttr - nbDefaulted;  // defaults from the DTD are not written
@@ -345,29 +377,35 @@ struct Builder {
             return attrs[i * 5 + 1] && strcmp(reinterpret_cast<const char*>(attrs[i * 5 + 1]), "xml") == 0
                 && strcmp(reinterpret_cast<const char*>(attrs[i * 5]), "space") == 0;
         };
-        auto applySpace = [&](QStringView v) {
-            if (v == u"preserve") preserve = true;
-            else if (v == u"default") preserve = false;
+        auto applySpace = [&](QByteArrayView v) {
+            if (v == "preserve") preserve = true;
+            else if (v == "default") preserve = false;
         };
         // A default from the internal subset counts like a written value.
         for (int i = given; i < nbAttr; ++i)
             if (isXmlSpace(i))
-                applySpace(utf8(reinterpret_cast<const char*>(attrs[i * 5 + 3]), attrs[i * 5 + 4] - attrs[i * 5 + 3]));
-        n->m_attrs.reserve(size_t(nbNs + given));
+                applySpace(QByteArrayView(attrs[i * 5 + 3], attrs[i * 5 + 4] - attrs[i * 5 + 3]));
         auto pushAttr = [&](int i) {
-            Attribute a;
-            a.name = qname(attrs[i * 5 + 1], attrs[i * 5]);
-            setValue(a, attrs[i * 5 + 3], attrs[i * 5 + 4] - attrs[i * 5 + 3]);
-            if (isXmlSpace(i)) applySpace(a.value);
-            n->m_attrs.push_back(std::move(a));
+            pushValue(qname(attrs[i * 5 + 1], attrs[i * 5]), attrs[i * 5 + 3], attrs[i * 5 + 4] - attrs[i * 5 + 3]);
+            if (isXmlSpace(i)) {
+                // The value as stored: from the end of the bytes just written.
+                const auto& r = attrRecs.back();
+                const quint32 start = attrRecs.size() > 1 ? attrRecs[attrRecs.size() - 2].second : 0;
+                if (!(r.first & Node::kAttrMarkup))
+                    applySpace(QByteArrayView(attrBytes.data() + start, qsizetype(r.second - start)));
+                else
+                    applySpace(QByteArrayView(attrBytes.data() + start + 4,
+                                              qsizetype(*reinterpret_cast<const quint32*>(attrBytes.data() + start))));
+            }
         };
+        static const xmlChar kXmlnsKey[] = "xmlns";  // stands apart from every dictionary name
         auto pushNs = [&](int j) {
-            Attribute a;
-            const char* pre = reinterpret_cast<const char*>(ns[j * 2]);
-            a.name = pre ? QStringLiteral("xmlns:") + utf8(pre) : QStringLiteral("xmlns");
+            const xmlChar* pre = ns[j * 2];
+            auto [it, fresh] = names.try_emplace({kXmlnsKey, pre});
+            if (fresh)
+                it->second = arena->intern(pre ? QStringLiteral("xmlns:") + utf8(pre) : QStringLiteral("xmlns"));
             const xmlChar* uri = ns[j * 2 + 1] ? ns[j * 2 + 1] : reinterpret_cast<const xmlChar*>("");
-            setValue(a, uri, qsizetype(strlen(reinterpret_cast<const char*>(uri))));
-            n->m_attrs.push_back(std::move(a));
+            pushValue(it->second, uri, qsizetype(strlen(reinterpret_cast<const char*>(uri))));
         };
         if (nbNs == 0 && !xmlPrefixDeclared) {
             for (int i = 0; i < given; ++i) pushAttr(i);
@@ -400,8 +438,8 @@ struct Builder {
                     ++i;
                     if (raw == "xmlns:xml") {
                         // Only the one right value gets past the parser.
-                        n->m_attrs.push_back({QStringLiteral("xmlns:xml"),
-                                              QStringLiteral("http://www.w3.org/XML/1998/namespace"), {}});
+                        static const xmlChar kUri[] = "http://www.w3.org/XML/1998/namespace";
+                        pushValue(arena->intern(QStringLiteral("xmlns:xml")), kUri, qsizetype(sizeof kUri - 1));
                     } else if (raw == "xmlns" || raw.startsWith("xmlns:")) {
                         const QByteArrayView pre = raw == "xmlns" ? QByteArrayView() : raw.sliced(6);
                         int j = nextNs < nbNs && nsMatches(nextNs, pre) ? nextNs : -1;
@@ -427,7 +465,8 @@ struct Builder {
             for (int j = 0; j < given; ++j)
                 if (!usedAt[size_t(j)]) pushAttr(j);
         }
-        stack.push_back({n, preserve, false, false, pending.size()});
+        finishAttributes(n);
+        stack.push_back({n, preserve, false, false, pending.size(), kids.size()});
     }
 
     void endElement()
@@ -439,8 +478,7 @@ struct Builder {
             if (f.structural) pending.resize(f.pendingStart);  // element content: indentation only
             else materialise(f);                              // whitespace is all there is
         }
-        auto& kids = f.node->m_children;
-        if (kids.capacity() >= 64 && kids.capacity() > kids.size() + kids.size() / 4) kids.shrink_to_fit();
+        attachChildren(f);
         stack.pop_back();
     }
 
@@ -478,20 +516,15 @@ struct Builder {
         return utf8(buf + p, e - p);
     }
 
-    Node* make(NodeType t, QString name, QString value)
-    {
-        if (!doc->m_arena) doc->m_arena = new detail::NodeArena;
-        Node* n = new (doc->m_arena->allocate(sizeof(Node))) Node(t, std::move(name), std::move(value));
-        n->m_up = Node::kInArena;
-        return n;
-    }
     void doctypeStart(const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
     {
         flushText();
         // An empty identifier is kept apart from an absent one: PUBLIC "x" "" is not PUBLIC "x".
-        Node* n = make(NodeType::DocumentType, utf8(name), {});
-        if (externalId) n->m_attrs.push_back({QStringLiteral("PUBLIC"), utf8(externalId), {}});
-        if (systemId) n->m_attrs.push_back({QStringLiteral("SYSTEM"), utf8(systemId), {}});
+        Node* n = Node::make(*arena, NodeType::DocumentType);
+        n->m_name = arena->intern(utf8(name));
+        auto& ids = n->ownExtra().attrs;
+        if (externalId) ids.push_back({QStringLiteral("PUBLIC"), utf8(externalId), {}});
+        if (systemId) ids.push_back({QStringLiteral("SYSTEM"), utf8(systemId), {}});
         add(n);
         doctype = n;
         subsetOpen = offsetNow();
@@ -504,7 +537,16 @@ struct Builder {
         qsizetype close = end - 1;
         while (close > subsetOpen && buf[close] != ']') --close;
         if (close > subsetOpen)
-            doctype->m_value = normalisedText(buf + subsetOpen + 1, close - subsetOpen - 1);
+            doctype->setValue(normalisedText(buf + subsetOpen + 1, close - subsetOpen - 1));
+    }
+    void reference(const xmlChar* name)
+    {
+        const Bytes& rep = entityText(name);
+        Node* n = Node::make(*arena, NodeType::EntityRef);
+        n->m_name = ctxt->dict ? qname(nullptr, xmlDictLookup(ctxt->dict, name, -1)) : arena->intern(utf8(name));
+        n->m_p1 = const_cast<char*>(rep.p);  // the replacement text, shared by every reference
+        n->m_len = rep.n;
+        add(n);
     }
     bool run();
 };
@@ -541,7 +583,7 @@ void onCData(void* ctx, const xmlChar* v, int n)
     if (!b || b->stack.empty()) return;
     b->flushText();
     b->becomeMixed();
-    b->add(b->make(NodeType::CData, {}, utf8(reinterpret_cast<const char*>(v), n)));
+    b->add(b->leaf(NodeType::CData, reinterpret_cast<const char*>(v), size_t(n)));
 }
 
 void onComment(void* ctx, const xmlChar* v)
@@ -550,7 +592,7 @@ void onComment(void* ctx, const xmlChar* v)
     if (!b || b->ctxt->inSubset) return;
     b->flushText();
     b->structuralChild();
-    b->add(b->make(NodeType::Comment, {}, utf8(v)));
+    b->add(b->leaf(NodeType::Comment, reinterpret_cast<const char*>(v), strlen(reinterpret_cast<const char*>(v))));
 }
 
 void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
@@ -559,7 +601,8 @@ void onPI(void* ctx, const xmlChar* target, const xmlChar* data)
     if (!b || b->ctxt->inSubset) return;
     b->flushText();
     b->structuralChild();
-    b->add(b->make(NodeType::ProcessingInstruction, utf8(target), data ? utf8(data) : QString()));
+    const char* d = data ? reinterpret_cast<const char*>(data) : "";
+    b->add(b->leaf(NodeType::ProcessingInstruction, d, strlen(d), b->arena->intern(utf8(target))));
 }
 
 void onReference(void* ctx, const xmlChar* name)
@@ -568,8 +611,7 @@ void onReference(void* ctx, const xmlChar* name)
     if (!b || b->stack.empty()) return;
     b->flushText();
     b->becomeMixed();
-    b->add(b->make(NodeType::EntityRef, b->qname(nullptr, b->ctxt->dict ? xmlDictLookup(b->ctxt->dict, name, -1) : name),
-                    b->entityText(name)));
+    b->reference(name);
 }
 
 void onInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
@@ -752,14 +794,19 @@ bool Builder::run()
             }
         }
         if (line > 0 && col < 1) col = 1;
-        // Free the partial tree before the document's own teardown.
+        // Hang what was read of open elements on the tree, so that it is freed with it.
         pending.clear();
+        while (!stack.empty()) {
+            attachChildren(stack.back());
+            stack.pop_back();
+        }
         doc->fail(code, reason, line, col, lineText(line));
     } else if (len >= 6 && memcmp(buf, "<?xml", 5) == 0 && isWsByte(buf[5])) {
         const char* e = static_cast<const char*>(memmem(buf, size_t(len), "?>", 2));
         if (e) {
-            QString data = normalisedText(buf + 5, e - buf - 5).trimmed();
-            Node* decl = make(NodeType::ProcessingInstruction, QStringLiteral("xml"), data);
+            const QByteArray data = normalisedText(buf + 5, e - buf - 5).trimmed().toUtf8();
+            Node* decl = leaf(NodeType::ProcessingInstruction, data.constData(), size_t(data.size()),
+                              arena->intern(QStringLiteral("xml")));
             decl->setOwner(doc);
             doc->m_top.insert(doc->m_top.begin(), std::unique_ptr<Node>(decl));
             for (size_t i = 0; i < doc->m_top.size(); ++i) doc->m_top[i]->m_index = int(i);

@@ -586,3 +586,57 @@ TEST(DomSerialise, GreaterThanEscapedInAttributeValues)
     EXPECT_EQ(b->startTag(), QStringLiteral("<b k=\"x&gt;y\" j=\"2\" n=\"&gt;\"/>"));
     expectIdempotent(d);
 }
+
+TEST(DomNodes, AttributesByIndexMatchTheList)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<!DOCTYPE r [<!ENTITY e \"E\">]>"
+                                         "<r xmlns=\"urn:d\" k=\"a&e;b\" xmlns:p=\"urn:p\" p:j=\"&lt;\" n=\"\"/>")));
+    Node* r = d.documentElement();
+    auto check = [&](const char* when) {
+        const std::vector<Attribute> list = r->attributes();
+        ASSERT_EQ(r->attributeCount(), int(list.size())) << when;
+        for (int i = 0; i < r->attributeCount(); ++i) {
+            EXPECT_EQ(r->attributeName(i), list[size_t(i)].name) << when << i;
+            EXPECT_EQ(r->attributeValue(i), list[size_t(i)].value) << when << i;
+        }
+        EXPECT_EQ(r->attributeName(r->attributeCount()), QString()) << when;
+        EXPECT_EQ(r->attributeValue(-1), QString()) << when;
+    };
+    // Read by index before the list is ever made, then compared with it.
+    const QStringList names{QStringLiteral("xmlns"), QStringLiteral("k"), QStringLiteral("xmlns:p"),
+                            QStringLiteral("p:j"), QStringLiteral("n")};
+    const QStringList values{QStringLiteral("urn:d"), QStringLiteral("aEb"), QStringLiteral("urn:p"),
+                             QStringLiteral("<"), QString()};
+    ASSERT_EQ(r->attributeCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(r->attributeName(i), names[i]);
+        EXPECT_EQ(r->attributeValue(i), values[i]);
+    }
+    check("loaded");
+    r->setAttribute(QStringLiteral("k"), QStringLiteral("new"));
+    r->removeAttribute(QStringLiteral("n"));
+    check("edited");
+    EXPECT_EQ(r->attributeValue(1), QStringLiteral("new"));
+    EXPECT_EQ(d.createTextNode(QStringLiteral("t"))->attributeCount(), 0);
+    EXPECT_EQ(d.child(0)->attributeCount(), 0);  // the document type's identifiers are not attributes
+}
+
+TEST(DomNodes, ClonesAndOriginalsEditApart)
+{
+    Document d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<r><e k=\"v\">t<?p d?><!--c--></e></r>")));
+    Node* e = d.documentElement()->child(0);
+    std::unique_ptr<Node> copy = e->cloneNode(true);
+    e->setAttribute(QStringLiteral("k"), QStringLiteral("w"));
+    e->child(0)->setNodeValue(QStringLiteral("u"));
+    e->setNodeName(QStringLiteral("f"));
+    copy->child(2)->setNodeValue(QStringLiteral("x"));
+    EXPECT_EQ(e->xml(), QStringLiteral("<f k=\"w\">u<?p d?><!--c--></f>"));
+    EXPECT_EQ(copy->xml(), QStringLiteral("<e k=\"v\">t<?p d?><!--x--></e>"));
+    // The copy outlives the document it was taken from, and can join a new one.
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<s/>")));
+    d.documentElement()->appendChild(std::move(copy));
+    d.documentElement()->child(0)->child(0)->setNodeName(QStringLiteral("never"));  // a text node has no name to set
+    EXPECT_EQ(d.xml(), QStringLiteral("<s>\r\n\t<e k=\"v\">t<?p d?><!--x--></e>\r\n</s>\r\n"));
+}
