@@ -40,7 +40,8 @@ public:
     bool Loadpathxml(const QString& path);
     bool LoadXml(const QString& text);
     void xmleror();
-    bool xmlerr(bool showError, bool showSuccess);
+    // With keep, a text that passed stays parsed in chkdoc() for the caller to take.
+    bool xmlerr(bool showError, bool showSuccess, bool keep = false);
     void mnuchlxmler_Click();
     // The document the check parses into (separate from the shared DOM).
     qv::dom::Document& chkdoc();

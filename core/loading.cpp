@@ -91,7 +91,7 @@ void DocumentCore::xmleror()
     showParseError(m_host.hostWindow(), mymod::xmldoc().parseError());
 }
 
-bool DocumentCore::xmlerr(bool showError, bool showSuccess)
+bool DocumentCore::xmlerr(bool showError, bool showSuccess, bool keep)
 {
     qv::editor::CodeMax* editor = m_host.hostEditor();
     qv::dom::Document& doc = chkdoc();
@@ -108,8 +108,9 @@ bool DocumentCore::xmlerr(bool showError, bool showSuccess)
         xmlbad = true;
         return true;
     }
-    // Nothing reads the checked tree: let it go rather than hold a second copy.
-    doc.clear();
+    // Unless the caller takes it, let the checked tree go rather than hold a second copy.
+    if (!keep)
+        doc.clear();
     if (showSuccess)
         qv::ui::msgBox(m_host.hostWindow(), "No Errors found", qv::ui::Buttons::OK,
                        qv::ui::Icon::Exclamation, mymod::kAppTitle);

@@ -30,16 +30,18 @@ void mainfrm::SSTab1_Click(int previousTab)
         if (check && m_core->inStep(false)) {
             // The DOM holds this very text and neither changed: nothing to check or load.
             m_core->xmlbad = false;
-        } else if (check && !m_core->xmlerr(true, false)) {
+        } else if (check && !m_core->xmlerr(true, false, true)) {
             const QString text = CodeMax1->text();
             qv::dom::Document& doc = mymod::xmldoc();
             if (m_core->differsFromStep(text) || doc.xml() != text) {
-                doc.loadXML(text);
+                // The check's parse of the text is the new DOM: no second parse.
+                doc.swapContent(m_core->chkdoc());
                 m_tree->rebuildTree();
                 m_core->markLoadedFrom(text);
             } else {
                 m_core->markInStep(text);
             }
+            m_core->chkdoc().clear();
         }
         setTag("0");
         if (m_core->xmlbad)

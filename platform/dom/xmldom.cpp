@@ -835,6 +835,23 @@ void Document::touch()
 
 void Document::beforeNextChange(std::function<void()> hook) { m_beforeChange = std::move(hook); }
 
+void Document::swapContent(Document& other)
+{
+    if (&other == this)
+        return;
+    touch();
+    other.touch();
+    std::swap(m_top, other.m_top);
+    std::swap(m_arena, other.m_arena);
+    std::swap(m_error, other.m_error);
+    std::swap(m_sizeHint, other.m_sizeHint);
+    std::swap(m_spaceDefaults, other.m_spaceDefaults);
+    for (const auto& n : m_top)
+        n->setOwner(this);
+    for (const auto& n : other.m_top)
+        n->setOwner(&other);
+}
+
 void Node::touch() const
 {
     const Node* top = this;

@@ -200,6 +200,9 @@ public:
     // Runs hook once, just before the next change of the content (the content it sees is
     // still the old one); a later call replaces a hook that has not run.
     void beforeNextChange(std::function<void()> hook);
+    // Exchanges the whole content (nodes, parse error, what the internal subset set) with
+    // another document; both count as changed. Node handles move with their nodes.
+    void swapContent(Document& other);
 
     // Top-level nodes: the XML declaration (a PI with target "xml"),
     // the document type, comments, PIs and the document element.

@@ -417,3 +417,27 @@ TEST(DomRevision, TheHookSeesTheContentBeforeTheNextChangeOnce)
     }
     EXPECT_NE(seen.back(), "gone");
 }
+
+TEST(DomRevision, SwappedContentMovesWithItsNodes)
+{
+    using namespace qv::dom;
+    Document a, b;
+    ASSERT_TRUE(a.loadXML("<a k=\"1\"><x/></a>"));
+    ASSERT_FALSE(b.loadXML("<b>"));
+    Node* x = a.documentElement()->child(0);
+    const quint64 ra = a.revision(), rb = b.revision();
+    a.swapContent(b);
+    EXPECT_NE(a.revision(), ra);
+    EXPECT_NE(b.revision(), rb);
+    EXPECT_EQ(a.documentElement(), nullptr);
+    EXPECT_NE(a.parseError().errorCode, 0) << "the error moved too";
+    ASSERT_NE(b.documentElement(), nullptr);
+    EXPECT_EQ(b.documentElement()->child(0), x) << "handles stay valid";
+    // Edits of a moved node count for its new document, and it writes out whole.
+    const quint64 before = b.revision();
+    x->setNodeName("y");
+    EXPECT_NE(b.revision(), before);
+    EXPECT_EQ(b.documentElement()->xml(), "<a k=\"1\">\r\n\t<y/>\r\n</a>");
+    b.clear();
+    a.clear();
+}
