@@ -1,5 +1,7 @@
 #include "dialogs/twipsdialog.h"
 
+#include "core/twips.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -24,17 +26,8 @@ TwipsDialog::TwipsDialog(QWidget* owner, Qt::WindowFlags flags) : QDialog(owner,
     setFont(formFont());
 }
 
-double TwipsDialog::twipsPerPixelX() const
-{
-    const int dpi = logicalDpiX();
-    return 1440.0 / (dpi > 0 ? dpi : 96);
-}
-
-double TwipsDialog::twipsPerPixelY() const
-{
-    const int dpi = logicalDpiY();
-    return 1440.0 / (dpi > 0 ? dpi : 96);
-}
+double TwipsDialog::twipsPerPixelX() const { return qv::twipsPerPixel(this); }
+double TwipsDialog::twipsPerPixelY() const { return qv::twipsPerPixelY(this); }
 
 int TwipsDialog::toPixelsX(double twips) const { return qRound(twips / twipsPerPixelX()); }
 int TwipsDialog::toPixelsY(double twips) const { return qRound(twips / twipsPerPixelY()); }

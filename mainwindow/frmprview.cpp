@@ -18,7 +18,7 @@
 #include "core/mymod.h"
 #include "editor/settingsstore.h"
 #include "mainwindow/toolbar.h"
-#include "mainwindow/twips.h"
+#include "core/twips.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/editor/codemax.h"
 #include "platform/ui/ui.h"

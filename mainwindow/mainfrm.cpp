@@ -22,7 +22,7 @@
 #include "mainwindow/frmabout.h"
 #include "mainwindow/frmprview.h"
 #include "mainwindow/toolbar.h"
-#include "mainwindow/twips.h"
+#include "core/twips.h"
 #include "platform/dom/xmldom.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/editor/codemax.h"

@@ -1,5 +1,7 @@
 #include "tidy/tidyopfrm.h"
 
+#include "core/twips.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -111,11 +113,7 @@ tidyopfrm::tidyopfrm(QWidget* owner) : QDialog(owner)
     Form_Load();
 }
 
-int tidyopfrm::px(const QWidget* w, double twips)
-{
-    const int dpi = w && w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
-    return int(twips * dpi / 1440.0 + 0.5);
-}
+int tidyopfrm::px(const QWidget* w, double twips) { return qv::toPixels(w, twips); }
 
 QString tidyopfrm::optionFile() { return mymod::appFolder() + QStringLiteral("/tdyex/default.tidy"); }
 
@@ -202,7 +200,7 @@ void tidyopfrm::Form_Load()
     QPalette pal = Text1->palette();
     pal.setColor(QPalette::Base, palette().color(QPalette::Window));
     Text1->setPalette(pal);
-    BaseWidth = int(width() * 1440.0 / logicalDpiX() + 0.5);
+    BaseWidth = int(qv::toTwips(this, width()) + 0.5);
 
     // The file's lines, whole; one that cannot be read leaves the built-in values.
     const QString path = optionFile();

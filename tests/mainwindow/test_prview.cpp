@@ -24,7 +24,7 @@
 #include "mainwindow/frmprview.h"
 #include "mainwindow/mainfrm.h"
 #include "mainwindow/toolbar.h"
-#include "mainwindow/twips.h"
+#include "core/twips.h"
 #include "platform/browser/webbrowser.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
