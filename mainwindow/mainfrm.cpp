@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -159,7 +161,11 @@ mainfrm::mainfrm(QWidget* parent) : QMainWindow(parent)
     connectTree();
     buildToolbars();
     connectEditor();
-    resize(900, 650);
+    // The first size, no larger than the screen it opens on (at any scale).
+    QSize first(900, 650);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size() * 0.95);
+    resize(first);
     // No toggle of Qt's own for the toolbar: hiding it would bypass the layout.
     setContextMenuPolicy(Qt::NoContextMenu);
 }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -414,4 +416,13 @@ TEST_F(Frame, EveryButtonHasAPictureSharpAtTwiceTheSize)
             ASSERT_FALSE(icon.isNull()) << a->objectName().toStdString();
             EXPECT_GE(icon.pixmap(QSize(32, 32)).width(), 32) << a->objectName().toStdString() << ": not scaled up";
         }
+}
+
+TEST(FrameSize, TheFirstSizeFitsTheScreen)
+{
+    qvtest::Scratch scratch;
+    mainfrm w;
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(w.width(), room.width());
+    EXPECT_LE(w.height(), room.height());
 }
