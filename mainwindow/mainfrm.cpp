@@ -40,7 +40,11 @@ public:
     std::unique_ptr<qv::dom::Node> elemeditor(const QString& name) override { return m_w.tree().elemeditor(name); }
     QString nametree(const QString& markup) override { return XmlTree::nametree(markup); }
     int tabIndex() const override { return m_w.tabIndex(); }
-    qv::tree::TreeControl* treeView() override { return m_w.TreeView1; }
+    qv::tree::TreeControl* treeView() override
+    {
+        m_w.tree().fixLabels();  // Quick Tags changes the tree and the DOM
+        return m_w.TreeView1;
+    }
     qv::dom::Node* GetNodepar(qv::tree::TreeNode* node) override { return m_w.tree().GetNodepar(node); }
     QString trekey() override { return m_w.tree().trekey(); }
     qv::editor::CodeMax* textEditor() override { return m_w.CodeMax1; }

@@ -96,6 +96,7 @@ XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer,
     : TreeView1(view), TreeView2(copyBuffer), List1(pathList), m_host(host)
 {
     TreeView1->track(&dragnode);
+    TreeView1->setLabelSource([this](const TreeNode* n) { return builtLabel(domNodeOf(n)); });
     connectEvents();
 }
 
@@ -110,6 +111,88 @@ void XmlTree::rebuildTree()
     AddTreeNodes(mymod::xmldoc().documentElement(), QString());
     if (TreeNode* root = TreeView1->item(1))
         root->setExpanded(true);
+}
+
+namespace {
+// The image of a node kind; another kind takes the image of the node before it.
+int kindImage(NodeType type, int previous)
+{
+    switch (type) {
+    case NodeType::Element: return 1;
+    case NodeType::Text: return 5;
+    case NodeType::CData: return 4;
+    case NodeType::ProcessingInstruction: return 2;
+    case NodeType::Comment: return 3;
+    default: return previous;
+    }
+}
+
+bool hasOwnLabel(NodeType type) { return kindImage(type, 0) != 0; }
+}  // namespace
+
+QString XmlTree::builtLabel(Node* n)
+{
+    if (!n)
+        return QString();
+    switch (n->nodeType()) {
+    case NodeType::Element: {
+        QString markup = n->startTag();
+        // The root's label keeps its declarations; below it the element's own namespace
+        // declaration is cut, as the build cuts it.
+        if (n->parentNode() && markup.contains(QLatin1Char(' '))) {
+            const QString uri = n->namespaceURI();
+            if (!uri.isEmpty())
+                markup = cutNamespace(markup, uri);
+        }
+        return nametree(std::move(markup));
+    }
+    case NodeType::Text:
+    case NodeType::CData:
+    case NodeType::Comment:
+        return n->nodeValue();
+    case NodeType::ProcessingInstruction:
+        return between(n->xml(), 2, "?>");
+    default:
+        break;
+    }
+    // Another kind keeps the label of the node before it; an entity reference with nothing
+    // before it shows its own reference.
+    Node* parent = n->parentNode();
+    const int at = n->indexInParent();
+    if (!parent || at < 0)
+        return QString();
+    int from = at - 1;
+    while (from >= 0 && !hasOwnLabel(parent->child(from)->nodeType()))
+        --from;
+    QString label = from >= 0 ? builtLabel(parent->child(from)) : QString();
+    for (int i = from + 1; i <= at; ++i) {
+        Node* c = parent->child(i);
+        if (label.isEmpty() && c->nodeType() == NodeType::EntityRef)
+            label = QLatin1Char('&') + c->nodeName() + QLatin1Char(';');
+    }
+    return label;
+}
+
+Node* XmlTree::domNodeOf(const TreeNode* node) const
+{
+    // The places among the siblings from the node up to the root, then read root first.
+    std::vector<int> rows;
+    const TreeNode* cur = node;
+    while (cur && cur->index() != 1) {
+        rows.push_back(cur->row());
+        cur = cur->parent();
+    }
+    if (!cur)
+        return nullptr;
+    Node* n = mymod::xmldoc().documentElement();
+    for (auto it = rows.rbegin(); it != rows.rend() && n; ++it)
+        n = n->child(*it);
+    return n;
+}
+
+void XmlTree::fixLabels()
+{
+    TreeView1->materializeLabels();
 }
 
 QString XmlTree::trekey()
@@ -138,6 +221,8 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
         return;
     QString parentKey = parentKeyIn;
     const bool full = parentKey.isEmpty();
+    if (!full)
+        fixLabels();
     if (full) {
         parentKey = "1_";
         TreeView1->clear();
@@ -177,6 +262,15 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
         if (!child)
             continue;
         ++keycount;  // the key "<keycount>_", made by the control on demand
+        if (full) {
+            // A full build stores no labels: the control asks for the ones it shows.
+            const int image = kindImage(child->nodeType(), f.prevImage);
+            f.prevImage = image;
+            TreeNode* tn = TreeView1->appendLazyChild(f.tree, quint64(keycount), image);
+            if (tn && child->hasChildNodes())
+                stack.push_back({child, tn, 0, child->childCount(), f.scope, QString(), 0});
+            continue;
+        }
         QString label;
         int image = 0;
         switch (child->nodeType()) {

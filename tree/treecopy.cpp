@@ -14,6 +14,7 @@ using qv::tree::TreeNode;
 
 void XmlTree::mnucopytag_Click()
 {
+    fixLabels();
     qv::ui::setHourglass();
     TreeNode* s = TreeView1->selectedItem();
     // Both halves of the buffer describe one branch: without its DOM node nothing is copied.
@@ -66,6 +67,7 @@ TreeNode* XmlTree::CopyTreeNode(TreeNode* node, TreeControl* target)
 
 void XmlTree::mnupastetag_Click()
 {
+    fixLabels();
     TreeNode* s = TreeView1->selectedItem();
     if (!s)
         return;
@@ -103,6 +105,7 @@ void XmlTree::mnupastetag_Click()
 
 void XmlTree::mnudeletetag_Click()
 {
+    fixLabels();
     TreeNode* s = TreeView1->selectedItem();
     if (!s)
         return;

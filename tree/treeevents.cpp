@@ -10,6 +10,7 @@ using qv::tree::TreeNode;
 
 void XmlTree::mnueditnod_Click()
 {
+    fixLabels();
     TreeNode* selected = TreeView1->selectedItem();
     if (!selected || !m_host)
         return;

@@ -50,16 +50,19 @@ bool treeShows(TreeHost* host) { return !host || host->tabIndex() == 0; }
 
 void XmlTree::mnuelement_Click()
 {
+    fixLabels();
     insertNode(mymod::xmldoc().createElement("Element"), "Element", 1);
 }
 
 void XmlTree::mnutext_Click()
 {
+    fixLabels();
     insertNode(mymod::xmldoc().createTextNode("Text"), "Text", 5);
 }
 
 void XmlTree::mnucdata_Click()
 {
+    fixLabels();
     if (treeShows(m_host))
         insertNode(mymod::xmldoc().createCDATASection("Data"), "Data", 4);
     else
@@ -68,6 +71,7 @@ void XmlTree::mnucdata_Click()
 
 void XmlTree::mnucomment_Click()
 {
+    fixLabels();
     if (treeShows(m_host))
         insertNode(mymod::xmldoc().createComment("Comment"), "Comment", 3);
     else
@@ -76,6 +80,7 @@ void XmlTree::mnucomment_Click()
 
 void XmlTree::mnupi_Click()
 {
+    fixLabels();
     if (treeShows(m_host))
         insertNode(mymod::xmldoc().createProcessingInstruction("Instruction", QString()), "Instruction", 2);
     else
@@ -84,6 +89,7 @@ void XmlTree::mnupi_Click()
 
 void XmlTree::mnuconverttoattribute_Click()
 {
+    fixLabels();
     TreeNode* s = TreeView1->selectedItem();
     if (!s || !s->parent())
         return;

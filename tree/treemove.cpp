@@ -38,6 +38,7 @@ bool inBranchOf(const TreeNode* n, const TreeNode* top)
 
 void XmlTree::mnumoveup_Click()
 {
+    fixLabels();
     qv::ui::setHourglass();
     TreeNode* s = TreeView1->selectedItem();
     if (s && s->previous()) {
@@ -50,6 +51,7 @@ void XmlTree::mnumoveup_Click()
 
 void XmlTree::mnumovedown_Click()
 {
+    fixLabels();
     qv::ui::setHourglass();
     TreeNode* s = TreeView1->selectedItem();
     if (s && s->next()) {
@@ -62,6 +64,7 @@ void XmlTree::mnumovedown_Click()
 
 void XmlTree::mnumoveleft_Click()
 {
+    fixLabels();
     qv::ui::setHourglass();
     TreeNode* s = TreeView1->selectedItem();
     if (s && s->parent() && s->parent()->index() != 1) {
@@ -76,6 +79,7 @@ void XmlTree::mnumoveleft_Click()
 
 void XmlTree::mnumoveright_Click()
 {
+    fixLabels();
     qv::ui::setHourglass();
     TreeNode* s = TreeView1->selectedItem();
     if (s && s->parent() && s->previous() && s->previous()->image() == 1) {
@@ -173,6 +177,7 @@ void XmlTree::TreeView1_DragOver(QObject*, int x, int y, int)
 
 void XmlTree::TreeView1_DragDrop(QObject*, int, int)
 {
+    fixLabels();
     TreeNode* target = TreeView1->dropHighlight();
     TreeNode* source = dragnode;
     // A node goes onto an element only, never into its own branch.

@@ -40,6 +40,13 @@ public:
     // An element's label: its start tag without "<", "/" and ">".
     static QString nametree(QString markup);
     static int GetNodeLevel(qv::tree::TreeNode* node);
+    // The label the build gives a DOM node (the tree makes it when it is shown).
+    static QString builtLabel(qv::dom::Node* node);
+    // The DOM node a tree node stands for, without the side effects of GetNodepar.
+    qv::dom::Node* domNodeOf(const qv::tree::TreeNode* node) const;
+    // Makes every label that is still made on demand for good; the commands that change
+    // the DOM or copy labels run it first, so a label never comes from a DOM half changed.
+    void fixLabels();
     qv::dom::Node* GetNodepar(qv::tree::TreeNode* node);
 
     // --- moving nodes, drag and drop (treemove.cpp) ---------------------------------

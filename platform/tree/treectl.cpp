@@ -220,10 +220,13 @@ QVariant TreeModel::data(const QModelIndex& i, int role) const
     const TreeNode* n = static_cast<const TreeNode*>(i.internalPointer());
     switch (role) {
     case Qt::DisplayRole:
-        return shownText(n->m_text, true);
+        return shownText(n->text(), true);
     case Qt::ToolTipRole:
         // The whole label, as far as a tip can show it, with its own line ends.
-        return n->m_text.isEmpty() ? QVariant() : QVariant(shownText(n->m_text, false));
+    {
+        const QString text = n->text();
+        return text.isEmpty() ? QVariant() : QVariant(shownText(text, false));
+    }
     case Qt::DecorationRole: {
         const auto& icons = ctl->m_icons;
         const bool sel = ctl->m_view->selectionModel()->isSelected(i);
@@ -376,8 +379,20 @@ void TreeNode::setKey(const QString& k)
         keys.insert(this, k);
 }
 
+QString TreeNode::text() const
+{
+    if (!(m_flags & kLazyText))
+        return m_text;
+    const TreeControl* t = tree();
+    return t->m_labelSource ? t->m_labelSource(this) : QString();
+}
+
 void TreeNode::setText(const QString& t)
 {
+    if (m_flags & kLazyText) {
+        m_flags &= quint8(~kLazyText);
+        --tree()->m_lazyLabels;
+    }
     m_text = t;
     if (!tree()->m_building)
         tree()->m_model->changed(this);
@@ -555,6 +570,7 @@ void TreeControl::freeAll()
         std::free(c);
     std::vector<void*>().swap(m_chunks);
     m_freeList = m_bump = m_bumpEnd = nullptr;
+    m_lazyLabels = 0;
     std::free(m_root.m_kids);
     m_root.m_kids = nullptr;
     m_root.m_nKids = 0;
@@ -606,6 +622,8 @@ void TreeControl::takeKid(TreeNode* n)
 
 void TreeControl::forget(TreeNode* n)
 {
+    if (n->m_flags & TreeNode::kLazyText)
+        --m_lazyLabels;
     m_keys.erase(n);
     if (m_drop == n)
         m_drop = nullptr;
@@ -711,6 +729,33 @@ TreeNode* TreeControl::appendChild(TreeNode* parent, quint64 keyNumber, const QS
     TreeNode* n = place(parent, parent->m_nKids, text, image, image);
     m_keys.insertNum(n, quint32(keyNumber), 1);
     return n;
+}
+
+TreeNode* TreeControl::appendLazyChild(TreeNode* parent, quint64 keyNumber, int image)
+{
+    TreeNode* n = appendChild(parent, keyNumber, QString(), image);
+    if (n) {
+        n->m_flags |= TreeNode::kLazyText;
+        ++m_lazyLabels;
+    }
+    return n;
+}
+
+void TreeControl::setLabelSource(std::function<QString(const TreeNode*)> source)
+{
+    m_labelSource = std::move(source);
+}
+
+void TreeControl::materializeLabels()
+{
+    if (m_lazyLabels == 0)
+        return;
+    for (TreeNode* n : m_nodes)
+        if (n->m_flags & TreeNode::kLazyText) {
+            n->m_text = m_labelSource ? m_labelSource(n) : QString();
+            n->m_flags &= quint8(~TreeNode::kLazyText);
+        }
+    m_lazyLabels = 0;
 }
 
 TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int image, int selectedImage)
@@ -879,7 +924,7 @@ QPixmap TreeControl::createDragImage(TreeNode* n) const
     if (!n || n->tree() != this)
         return {};
     const QFontMetrics fm(m_view->font());
-    const QString label = fm.elidedText(n->m_text.left(512).simplified(), Qt::ElideRight, 300);
+    const QString label = fm.elidedText(n->text().left(512).simplified(), Qt::ElideRight, 300);
     const int iconW = 16;
     const int h = std::max(iconW, fm.height()) + 2;
     const int w = iconW + 4 + fm.horizontalAdvance(label) + 4;

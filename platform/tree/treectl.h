@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QMouseEvent;
@@ -30,7 +31,8 @@ class TreeNode {
 public:
     QString key() const;
     void setKey(const QString& k);  // a duplicate key is refused (keeps old)
-    QString text() const { return m_text; }
+    // A label made on demand (see TreeControl::setLabelSource) is asked for each time.
+    QString text() const;
     void setText(const QString& t);
     int image() const { return m_image; }
     void setImage(int i);
@@ -41,6 +43,7 @@ public:
     bool selected() const;
     void setSelected(bool on);  // true also expands collapsed ancestors
     int index() const { return m_index; }  // 1-based place in the collection
+    int row() const { return m_row; }      // 0-based place among its siblings
 
     TreeNode* parent() const { return (m_parent->m_flags & kRoot) ? nullptr : m_parent; }
     TreeNode* child() const { return m_nKids ? m_kids[0] : nullptr; }  // first child
@@ -59,7 +62,7 @@ public:
 private:
     friend class TreeControl;
     friend class TreeModel;
-    enum : quint8 { kNoKey = 1, kStrKey = 2, kWantExpanded = 4, kRoot = 8 };
+    enum : quint8 { kNoKey = 1, kStrKey = 2, kWantExpanded = 4, kRoot = 8, kLazyText = 16 };
     TreeNode() = default;
     ~TreeNode();
     TreeNode(const TreeNode&) = delete;
@@ -96,6 +99,12 @@ public:
     // of parent (of the root level when null), with image as both images.
     // nullptr when the key is taken.
     TreeNode* appendChild(TreeNode* parent, quint64 keyNumber, const QString& text, int image);
+    // The same, with a label that the label source makes whenever it is needed, until the
+    // node's text is set or the labels are made for good.
+    TreeNode* appendLazyChild(TreeNode* parent, quint64 keyNumber, int image);
+    void setLabelSource(std::function<QString(const TreeNode*)> source);
+    // Every label made on demand is made now and kept.
+    void materializeLabels();
     bool remove(int index);
     bool remove(const QString& key);
     bool remove(TreeNode* node);
@@ -206,6 +215,8 @@ private:
     TreeNode* m_drop = nullptr;
     int m_building = 0;
     TreeNode* m_pendingSelect = nullptr;
+    std::function<QString(const TreeNode*)> m_labelSource;
+    qsizetype m_lazyLabels = 0;  // nodes whose label is made on demand
     QPixmap m_dragIcon;
     bool m_dragging = false;
     bool m_dragInside = false;
