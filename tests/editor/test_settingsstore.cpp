@@ -161,7 +161,7 @@ TEST_F(SettingsStore, SavingWritesEveryValueAsTextAndReadsBackInANewSession)
     expected.styles[5] = 2;
     expected.styles[6] = 1;
     expected.styles[0] = 1;
-    expected.hotKeys = {{150, HotKey{3, "K", 1, "B"}}, {137, HotKey{1, "L", 0, ""}}};
+    expected.hotKeys = {{137, HotKey{1, "L", 0, ""}}, {150, HotKey{3, "K", 1, "B"}}};
     EXPECT_TRUE(fresh.settings() == expected);
     EXPECT_DOUBLE_EQ(fresh.fontSize(), 10.5);
 }
