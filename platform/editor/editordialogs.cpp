@@ -300,6 +300,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     auto* colorPage = new QWidget;
     auto* colorBox = new QVBoxLayout(colorPage);
     m_colors = listTable(31, {"Item", "Colour"});
+    m_colors->setObjectName("colorTable");
     const int side = fontMetrics().height() - 2;
     m_colors->setIconSize(QSize(side, side));
     for (int i = 0; i < 31; ++i) {
@@ -424,9 +425,11 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     auto* keyPage = new QWidget;
     auto* keyBox = new QVBoxLayout(keyPage);
     m_keys = listTable(0, {"Command", "Hot keys"});
+    m_keys->setObjectName("keyTable");
     keyBox->addWidget(m_keys);
     auto* keyRow = new QHBoxLayout;
     m_keyEdit = new QKeySequenceEdit;
+    m_keyEdit->setObjectName("keyEdit");
     auto* assign = new QPushButton("Assign");
     auto* remove = new QPushButton("Remove");
     keyRow->addWidget(m_keyEdit);
