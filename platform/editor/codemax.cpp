@@ -355,6 +355,17 @@ bool CodeMax::Impl::run(int cmd, int data)
     case 207: send(B::SCI_MARKERDELETEALL, CodeMax::kBookmarkMarker); return true;
     case 213: return toggleRecording();
     case 224: return showOptions();
+    case kCmdUndo: q->undo(); return true;
+    case kCmdRedo: q->redo(); return true;
+    case kCmdCut: q->cut(); return true;
+    case kCmdCopy: q->copy(); return true;
+    case kCmdPaste:
+        // While a macro records, Scintilla's own paste runs so that the macro holds the step.
+        if (recording)
+            sci->paste();
+        else
+            q->paste();
+        return true;
     default:
         if (cmd >= 214 && cmd <= 223)
             return playMacro(cmd - 214);
@@ -398,10 +409,9 @@ CodeMax::CodeMax(QWidget* parent) : QWidget(parent), d(new Impl)
     sci->keyHook = [this](QKeyEvent* e) {
         if (d->keyPressed(e))
             return true;
-        // The paste keys put the clipboard's text in exactly as paste() does; while a
-        // macro records, Scintilla's own paste runs so that the macro holds the step.
-        if (!d->recording && e->matches(QKeySequence::Paste)) {
-            paste();
+        // The paste keys that are no hot key paste as the paste command does.
+        if (e->matches(QKeySequence::Paste)) {
+            executeCmd(kCmdPaste);
             return true;
         }
         return false;

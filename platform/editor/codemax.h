@@ -35,21 +35,35 @@ struct HotKey {
     bool operator==(const HotKey&) const = default;
 };
 
-// Process-wide hot-key table shared by every editor.
+// Command numbers of the editor's undo and clipboard operations, so that hot keys can
+// run them like any other command.
+constexpr int kCmdUndo = 225;
+constexpr int kCmdRedo = 226;
+constexpr int kCmdCut = 227;
+constexpr int kCmdCopy = 228;
+constexpr int kCmdPaste = 229;
+
+// Process-wide hot-key table shared by every editor. It starts with the editor's own
+// hot keys (defaults()), one for each command that has any.
 class HotKeyTable {
 public:
     static HotKeyTable& instance();
+    static std::vector<std::pair<int, HotKey>> defaults();
     int count(int cmd) const;
     HotKey item(int cmd, int n) const;      // n from 0
     void registerHotKey(int cmd, const HotKey& key);  // keeps a copy
     void unregisterHotKey(const HotKey& key);
     void clear();
-    // The whole table in registration order (the options dialog edits it as one).
+    // Back to the hot keys the table starts with.
+    void restoreDefaults() { setEntries(defaults()); }
+    // The whole table in command order, each command's keys in registration order
+    // (the options dialog edits it as one).
     const std::vector<std::pair<int, HotKey>>& entries() const { return m_keys; }
     void setEntries(const std::vector<std::pair<int, HotKey>>& keys);
     // The command a key stroke triggers, or 0. Modifier bits: 1 Ctrl, 2 Alt, 4 Shift.
     int commandFor(int modifiers, const QString& virtKey) const;
 private:
+    HotKeyTable() { restoreDefaults(); }
     std::vector<std::pair<int, HotKey>> m_keys;
 };
 

@@ -16,6 +16,30 @@ HotKeyTable& HotKeyTable::instance()
     return table;
 }
 
+std::vector<std::pair<int, HotKey>> HotKeyTable::defaults()
+{
+    constexpr int ctrl = 1, shift = 4;
+    return {
+        {125, {ctrl | shift, "U", 0, {}}},  // upper case
+        {137, {ctrl, "A", 0, {}}},          // select all
+        {147, {ctrl, "U", 0, {}}},          // lower case
+        {168, {ctrl, "G", 0, {}}},          // go to line
+        {169, {ctrl, "H", 0, {}}},          // replace
+        {174, {shift, "F3", 0, {}}},        // find previous
+        {176, {0, "F3", 0, {}}},            // find next
+        {178, {ctrl, "F", 0, {}}},          // find
+        {204, {ctrl, "F2", 0, {}}},         // toggle bookmark
+        {205, {shift, "F2", 0, {}}},        // previous bookmark
+        {206, {0, "F2", 0, {}}},            // next bookmark
+        {207, {ctrl | shift, "F2", 0, {}}}, // clear bookmarks
+        {kCmdUndo, {ctrl, "Z", 0, {}}},
+        {kCmdRedo, {ctrl, "Y", 0, {}}},
+        {kCmdCut, {ctrl, "X", 0, {}}},
+        {kCmdCopy, {ctrl, "C", 0, {}}},
+        {kCmdPaste, {ctrl, "V", 0, {}}},
+    };
+}
+
 int HotKeyTable::count(int cmd) const
 {
     return int(std::count_if(m_keys.begin(), m_keys.end(),
@@ -36,7 +60,11 @@ void HotKeyTable::registerHotKey(int cmd, const HotKey& key)
         return;
     // One key stroke triggers one command: a key registered again moves to the new command.
     unregisterHotKey(key);
-    m_keys.emplace_back(cmd, key);
+    // After the last key of this command or of any before it: the table stays in
+    // command order.
+    const auto at = std::find_if(m_keys.begin(), m_keys.end(),
+                                 [cmd](const auto& e) { return e.first > cmd; });
+    m_keys.emplace(at, cmd, key);
 }
 
 void HotKeyTable::unregisterHotKey(const HotKey& key)
@@ -188,6 +216,8 @@ bool CodeMax::Impl::playMacro(int slot)
 
 bool CodeMax::Impl::keyPressed(QKeyEvent* e)
 {
+    // A command run by a hot key asks the user for what it needs (go to line: the line).
+    constexpr int kAskUser = -1;
     const int key = e->key();
     if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
         key == Qt::Key_Meta || key == Qt::Key_unknown || key == 0)
@@ -203,12 +233,12 @@ bool CodeMax::Impl::keyPressed(QKeyEvent* e)
             if (k.Modifiers1 == pm && k.VirtKey1.compare(pk, Qt::CaseInsensitive) == 0 &&
                 k.Modifiers2 == mods && !k.VirtKey2.isEmpty() &&
                 k.VirtKey2.compare(name, Qt::CaseInsensitive) == 0) {
-                q->executeCmd(cmd);
+                q->executeCmd(cmd, kAskUser);
                 return true;
             }
     }
     if (const int cmd = HotKeyTable::instance().commandFor(mods, name)) {
-        q->executeCmd(cmd);
+        q->executeCmd(cmd, kAskUser);
         return true;
     }
     for (const auto& e2 : keys)

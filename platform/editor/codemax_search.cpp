@@ -1,4 +1,5 @@
 // Go to line, find and replace: the editor's search commands and their dialogs.
+#include <QApplication>
 #include <algorithm>
 
 #include "platform/editor/codemax_p.h"
@@ -23,6 +24,21 @@ int searchFlags(const FindAnswer& s)
 {
     return (s.matchCase ? B::SCFIND_MATCHCASE : 0) | (s.wholeWord ? B::SCFIND_WHOLEWORD : 0) |
            (s.regExp ? B::SCFIND_REGEXP | B::SCFIND_CXX11REGEX : 0);
+}
+
+// The search text as a message quotes it: on one line, long ones shortened.
+QString quoted(const QString& what)
+{
+    constexpr int kShown = 40;
+    QString t = what;
+    t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (t.size() > kShown) {
+        qsizetype keep = kShown - 1;
+        if (t[keep - 1].isHighSurrogate())
+            --keep;
+        t = t.left(keep) + QChar(0x2026);
+    }
+    return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
 }  // namespace
@@ -94,7 +110,9 @@ bool CodeMax::Impl::findAgain(bool forward)
 {
     if (lastSearch().what.isEmpty())
         return showFind(false);
-    return find(lastSearch(), forward);
+    FindAnswer again = lastSearch();
+    again.action = forward ? FindAnswer::FindNext : FindAnswer::FindPrevious;
+    return runFind(again);
 }
 
 // Whether the selection is exactly one match of the search.
@@ -161,13 +179,34 @@ bool CodeMax::Impl::runFind(const FindAnswer& a)
     if (a.action == FindAnswer::Cancel)
         return false;
     lastSearch() = a;
+    send(B::SCI_SETSTATUS, B::SC_STATUS_OK);
+    bool found = false;
+    QString result;
     switch (a.action) {
-    case FindAnswer::FindNext: return find(a, true);
-    case FindAnswer::FindPrevious: return find(a, false);
-    case FindAnswer::Replace: return replaceOne(a);
-    case FindAnswer::ReplaceAll: return replaceAll(a) > 0;
-    default: return false;
+    case FindAnswer::FindNext: found = find(a, true); break;
+    case FindAnswer::FindPrevious: found = find(a, false); break;
+    case FindAnswer::Replace: found = replaceOne(a); break;
+    case FindAnswer::ReplaceAll:
+        if (const int n = replaceAll(a)) {
+            found = true;
+            result = n == 1 ? QStringLiteral("Replaced 1 occurrence.")
+                            : QStringLiteral("Replaced %1 occurrences.").arg(n);
+        }
+        break;
+    default: break;
     }
+    // Scintilla reports a pattern it cannot compile as a search that found nothing.
+    if (send(B::SCI_GETSTATUS) == B::SC_STATUS_WARNREGEX) {
+        send(B::SCI_SETSTATUS, B::SC_STATUS_OK);
+        result = QStringLiteral("The regular expression is not valid.");
+    } else if (!found && !a.what.isEmpty()) {
+        result = QStringLiteral("Cannot find %1.").arg(quoted(a.what));
+    }
+    if (findDlg)
+        findDlg->showResult(result);
+    if (!found)
+        QApplication::beep();
+    return found;
 }
 
 bool CodeMax::Impl::showFind(bool replace)

@@ -46,14 +46,19 @@ const TokenClass kTokenClasses[] = {
 
 }  // namespace
 
-int CodeMax::Impl::resolved(int index) const
+int shownColor(const int (&colors)[31], int index)
 {
-    int v = opt.colors[index];
+    int v = colors[index];
     if (v < 0 || v > 0xffffff)
         v = kDefaultColors[index];
     if (v == -2)
-        v = resolved(0);
+        v = shownColor(colors, 0);
     return v;
+}
+
+int CodeMax::Impl::resolved(int index) const
+{
+    return shownColor(opt.colors, index);
 }
 
 void CodeMax::Impl::styleFont(int style, int slot)

@@ -15,11 +15,14 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qv::editor {
 
@@ -42,11 +45,72 @@ const char* const kStyleNames[8] = {"Normal",    "Bold",             "Italic",
                                     "Bold Italic", "Underline",      "Bold Underline",
                                     "Italic Underline", "Bold Italic Underline"};
 
-QString colorText(int v)
+QColor toQColor(int v)
 {
-    if (v < 0 || v > 0xffffff)
-        return QStringLiteral("Default");
-    return QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff).name();
+    return QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff);
+}
+
+bool ownColor(int v)
+{
+    return v >= 0 && v <= 0xffffff;
+}
+
+// A square of the colour with a thin frame, drawn for every usual pixel ratio so that it
+// stays sharp on scaled screens.
+QIcon swatch(const QColor& c, int side)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0, 3.0}) {
+        QPixmap pm(QSize(side, side) * ratio);
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.fillRect(QRectF(0, 0, side, side), QColor(0x60, 0x60, 0x60));
+        p.fillRect(QRectF(1, 1, side - 2, side - 2), c);
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+// A read-only list whose rows are one line high and whose columns show their texts
+// whole: the table asks for the width its columns need.
+QTableWidget* listTable(int rows, const QStringList& headers)
+{
+    auto* t = new QTableWidget(rows, int(headers.size()));
+    t->setHorizontalHeaderLabels(headers);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->setWordWrap(false);
+    t->setTextElideMode(Qt::ElideNone);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return t;
+}
+
+// Sizes the columns to their texts, the last one at least to sample's width (beside an
+// icon when the table shows icons), and makes the table ask for that width.
+void fitColumns(QTableWidget* t, const QString& sample)
+{
+    QHeaderView* h = t->horizontalHeader();
+    h->setStretchLastSection(false);
+    t->resizeColumnsToContents();
+    const QFontMetrics fm = t->fontMetrics();
+    const int last = t->columnCount() - 1;
+    const int icon = std::max(0, t->iconSize().width());
+    int width = 0;
+    for (int c = 0; c <= last; ++c) {
+        int w = std::max(t->columnWidth(c), h->sectionSizeHint(c));
+        if (c == last)
+            w = std::max(w, fm.horizontalAdvance(sample) + icon + 3 * fm.averageCharWidth());
+        w += 2 * fm.averageCharWidth();
+        t->setColumnWidth(c, w);
+        width += w;
+    }
+    h->setStretchLastSection(true);
+    t->setMinimumWidth(width + t->verticalScrollBar()->sizeHint().width() + 2 * t->frameWidth());
 }
 }  // namespace
 
@@ -75,6 +139,11 @@ QString commandName(int cmd)
     case 207: return QStringLiteral("Clear bookmarks");
     case 213: return QStringLiteral("Record macro");
     case 224: return QStringLiteral("Editor options");
+    case kCmdUndo: return QStringLiteral("Undo");
+    case kCmdRedo: return QStringLiteral("Redo");
+    case kCmdCut: return QStringLiteral("Cut");
+    case kCmdCopy: return QStringLiteral("Copy");
+    case kCmdPaste: return QStringLiteral("Paste");
     default:
         if (cmd >= 214 && cmd <= 223)
             return QStringLiteral("Play macro %1").arg(cmd - 213);
@@ -157,6 +226,10 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_case, 2, 1);
     grid->addWidget(m_word, 3, 1);
     grid->addWidget(m_regExp, 4, 1);
+    m_status = new QLabel;
+    m_status->setObjectName("findStatus");
+    m_status->setTextFormat(Qt::PlainText);
+    grid->addWidget(m_status, 5, 0, 1, 3);
 
     auto* buttons = new QVBoxLayout;
     auto add = [&](const QString& caption, FindAnswer::Action a) {
@@ -194,6 +267,12 @@ void FindDialog::load(const FindAnswer& a)
     m_word->setChecked(a.wholeWord);
     m_regExp->setChecked(a.regExp);
     m_what->selectAll();
+    showResult(QString());
+}
+
+void FindDialog::showResult(const QString& text)
+{
+    m_status->setText(text);
 }
 
 FindAnswer FindDialog::answer(FindAnswer::Action action) const
@@ -220,18 +299,16 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     // Colours.
     auto* colorPage = new QWidget;
     auto* colorBox = new QVBoxLayout(colorPage);
-    m_colors = new QTableWidget(31, 2);
-    m_colors->setHorizontalHeaderLabels({"Item", "Colour"});
-    m_colors->horizontalHeader()->setStretchLastSection(true);
-    m_colors->verticalHeader()->hide();
-    m_colors->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_colors->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_colors->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_colors = listTable(31, {"Item", "Colour"});
+    m_colors->setObjectName("colorTable");
+    const int side = fontMetrics().height() - 2;
+    m_colors->setIconSize(QSize(side, side));
     for (int i = 0; i < 31; ++i) {
         m_colors->setItem(i, 0, new QTableWidgetItem(kColorNames[i]));
         m_colors->setItem(i, 1, new QTableWidgetItem);
-        showColor(i);
     }
+    showColors();
+    fitColumns(m_colors, "#DDDDDD");
     colorBox->addWidget(m_colors);
     auto* colorButtons = new QHBoxLayout;
     auto* change = new QPushButton("Change...");
@@ -244,21 +321,18 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
         const int row = m_colors->currentRow();
         if (row < 0)
             return;
-        const int v = m_s.colors[row];
-        const QColor start = v >= 0 && v <= 0xffffff
-                                 ? QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff)
-                                 : QColor(Qt::white);
+        const QColor start = toQColor(shownColor(m_s.colors, row));
         const QColor c = QColorDialog::getColor(start, this, kColorNames[row]);
         if (c.isValid()) {
             m_s.colors[row] = c.red() | (c.green() << 8) | (c.blue() << 16);
-            showColor(row);
+            showColors();
         }
     });
     connect(deflt, &QPushButton::clicked, this, [this] {
         const int row = m_colors->currentRow();
         if (row >= 0) {
             m_s.colors[row] = -1;
-            showColor(row);
+            showColors();
         }
     });
     tabs->addTab(colorPage, "Colours");
@@ -292,6 +366,9 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     for (QCheckBox* c : {m_bold, m_italic, m_under, m_strike})
         attrs->addWidget(c);
     fontForm->addRow(attrs);
+    // The twelve styles in two columns, so that the page is not taller than a small screen.
+    auto* styles = new QGridLayout;
+    styles->setColumnMinimumWidth(2, fontMetrics().averageCharWidth() * 2);
     for (int i = 0; i < 12; ++i) {
         m_styles[i] = new QComboBox;
         for (int st = 0; st < 8; ++st)
@@ -302,8 +379,13 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
             at = m_styles[i]->count() - 1;
         }
         m_styles[i]->setCurrentIndex(at);
-        fontForm->addRow(QString(kSlotNames[i]) + ":", m_styles[i]);
+        auto* label = new QLabel(QString(kSlotNames[i]) + ":");
+        label->setBuddy(m_styles[i]);
+        const int col = i < 6 ? 0 : 3;
+        styles->addWidget(label, i % 6, col);
+        styles->addWidget(m_styles[i], i % 6, col + 1);
     }
+    fontForm->addRow(styles);
     tabs->addTab(fontPage, "Font");
 
     // Options.
@@ -342,16 +424,12 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     // Hot keys.
     auto* keyPage = new QWidget;
     auto* keyBox = new QVBoxLayout(keyPage);
-    m_keys = new QTableWidget(0, 2);
-    m_keys->setHorizontalHeaderLabels({"Command", "Hot keys"});
-    m_keys->horizontalHeader()->setStretchLastSection(true);
-    m_keys->verticalHeader()->hide();
-    m_keys->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_keys->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_keys->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_keys = listTable(0, {"Command", "Hot keys"});
+    m_keys->setObjectName("keyTable");
     keyBox->addWidget(m_keys);
     auto* keyRow = new QHBoxLayout;
     m_keyEdit = new QKeySequenceEdit;
+    m_keyEdit->setObjectName("keyEdit");
     auto* assign = new QPushButton("Assign");
     auto* remove = new QPushButton("Remove");
     keyRow->addWidget(m_keyEdit);
@@ -359,6 +437,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     keyRow->addWidget(remove);
     keyBox->addLayout(keyRow);
     fillKeys();
+    fitColumns(m_keys, "Ctrl+Alt+Shift+F12");
     connect(assign, &QPushButton::clicked, this, [this] {
         const int row = m_keys->currentRow();
         const QKeySequence seq = m_keyEdit->keySequence();
@@ -372,7 +451,9 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
             k.VirtKey2 = keyName(seq[1].key());
         }
         const int cmd = m_keys->item(row, 0)->data(Qt::UserRole).toInt();
-        std::erase_if(m_s.hotKeys, [&](const auto& e) { return e.second == k; });
+        // The key replaces the command's own (only a command's first key is kept for the
+        // next start) and leaves any other command it served.
+        std::erase_if(m_s.hotKeys, [&](const auto& e) { return e.first == cmd || e.second == k; });
         m_s.hotKeys.emplace_back(cmd, k);
         fillKeys();
         m_keys->selectRow(row);
@@ -394,14 +475,15 @@ OptionsDialog::OptionsDialog(QWidget* parent, const EditorSettings& s) : QDialog
     top->addWidget(box);
 }
 
-void OptionsDialog::showColor(int row)
+void OptionsDialog::showColors()
 {
-    const int v = m_s.colors[row];
-    QTableWidgetItem* it = m_colors->item(row, 1);
-    it->setText(colorText(v));
-    it->setBackground(v >= 0 && v <= 0xffffff
-                          ? QBrush(QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff))
-                          : QBrush());
+    const int side = m_colors->iconSize().height();
+    for (int row = 0; row < 31; ++row) {
+        const int v = m_s.colors[row];
+        QTableWidgetItem* it = m_colors->item(row, 1);
+        it->setText(ownColor(v) ? toQColor(v).name().toUpper() : QStringLiteral("Default"));
+        it->setIcon(swatch(toQColor(shownColor(m_s.colors, row)), side));
+    }
 }
 
 void OptionsDialog::fillKeys()

@@ -11,6 +11,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
 class QKeySequenceEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -22,6 +23,9 @@ namespace qv::editor {
 QString commandName(int cmd);
 // Hot key as the user reads it, e.g. "Ctrl+L".
 QString hotKeyText(const HotKey& k);
+// The colour an index is drawn in (0x00BBGGRR): its own, or the editor's default for it
+// while it holds -1.
+int shownColor(const int (&colors)[31], int index);
 // Modifier bits (1 Ctrl, 2 Alt, 4 Shift) of Qt modifiers, and the name of a key.
 int modifierBits(Qt::KeyboardModifiers m);
 QString keyName(int qtKey);
@@ -38,6 +42,9 @@ public:
     void setReplaceMode(bool on);
     void load(const FindAnswer& a);
     FindAnswer answer(FindAnswer::Action action) const;
+    // What the last search came to ("Cannot find ...", how many were replaced); empty
+    // after a search that found its text.
+    void showResult(const QString& text);
 signals:
     void requested(const qv::editor::FindAnswer& answer);
 private:
@@ -47,6 +54,7 @@ private:
     QCheckBox* m_case;
     QCheckBox* m_word;
     QCheckBox* m_regExp;
+    QLabel* m_status;
     QPushButton* m_replace;
     QPushButton* m_replaceAll;
 };
@@ -58,7 +66,7 @@ public:
     OptionsDialog(QWidget* parent, const EditorSettings& s);
     EditorSettings result() const;
 private:
-    void showColor(int row);
+    void showColors();
     void fillKeys();
     EditorSettings m_s;
     QTableWidget* m_colors;

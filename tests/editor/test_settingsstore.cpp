@@ -161,7 +161,7 @@ TEST_F(SettingsStore, SavingWritesEveryValueAsTextAndReadsBackInANewSession)
     expected.styles[5] = 2;
     expected.styles[6] = 1;
     expected.styles[0] = 1;
-    expected.hotKeys = {{150, HotKey{3, "K", 1, "B"}}, {137, HotKey{1, "L", 0, ""}}};
+    expected.hotKeys = {{137, HotKey{1, "L", 0, ""}}, {150, HotKey{3, "K", 1, "B"}}};
     EXPECT_TRUE(fresh.settings() == expected);
     EXPECT_DOUBLE_EQ(fresh.fontSize(), 10.5);
 }
@@ -278,6 +278,35 @@ TEST_F(SettingsStore, StoredHotKeysReplaceACommandsOwnOnce)
     store("m2", "Modifiers2151", "0");
     mymod::LoadHotKeys();
     EXPECT_EQ(t.count(151), 0);
+}
+
+TEST_F(SettingsStore, TheEditorsOwnHotKeysAtAFirstStartAndTheUsersTableAtEveryNext)
+{
+    HotKeyTable& t = HotKeyTable::instance();
+    t.restoreDefaults();  // as a new process has it
+    mymod::LoadEditorSettings(&ed);
+    EXPECT_EQ(t.entries(), HotKeyTable::defaults()) << "select-all keeps its own Ctrl+A";
+
+    // The user gives Ctrl+F to Find Next (F3 goes) and Ctrl+Shift+F to Find.
+    auto keys = t.entries();
+    for (auto& [cmd, key] : keys)
+        if (cmd == 176)
+            key = HotKey{1, "F", 0, ""};
+        else if (cmd == 178)
+            key = HotKey{1 | 4, "F", 0, ""};
+    t.setEntries(keys);
+    ASSERT_EQ(t.entries(), keys);
+    mymod::SaveEditorSettings(&ed);
+    for (int session = 0; session < 2; ++session) {
+        reopen();
+        t.restoreDefaults();
+        CodeMax fresh;
+        mymod::LoadEditorSettings(&fresh);
+        EXPECT_EQ(t.entries(), keys) << session;
+        EXPECT_EQ(t.commandFor(0, "F3"), 0);
+        EXPECT_EQ(t.commandFor(1, "L"), 0) << "no second key for select-all";
+        mymod::SaveEditorSettings(&fresh);
+    }
 }
 
 TEST_F(SettingsStore, ADamagedOrTruncatedStoreGivesTheDefaults)

@@ -51,7 +51,7 @@ protected:
     qvtest::MessageRecorder msgs;
     void SetUp() override
     {
-        HotKeyTable::instance().clear();
+        HotKeyTable::instance().restoreDefaults();  // as a new process has it
         MacroStore::instance().clear();
     }
     void TearDown() override
@@ -72,7 +72,7 @@ TEST_F(NextStart, OptionsChangedInTheDialogAreThereAtTheNextStart)
     EXPECT_EQ(valueOf(first, "size"), "11.25");
     EXPECT_EQ(valueOf(first, "color14"), "8421504");
     EXPECT_EQ(valueOf(first, "style5"), "2");
-    EXPECT_EQ(valueOf(first, "hotkey137"), "1 L 0 ");
+    EXPECT_EQ(valueOf(first, "hotkey137"), "1 A 0 ") << "the editor's own";
     EXPECT_FALSE(QFile::exists(scratch.root() + "/config/registry.txt"));
 
     mainfrm w;

@@ -1,11 +1,19 @@
 // Command numbers, find and replace, repeat count, macros, hot keys and the options dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
 
@@ -42,6 +50,31 @@ protected:
     }
     Range sel() { return ed.getSel(true); }
 };
+
+// The button of a dialog with this caption.
+QPushButton* button(QWidget* dlg, const QString& caption)
+{
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    ADD_FAILURE() << "no button " << caption.toStdString();
+    return nullptr;
+}
+
+// The row of a list table whose first column reads text, or -1.
+int rowOf(QTableWidget* t, const QString& text)
+{
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->item(r, 0)->text() == text)
+            return r;
+    return -1;
+}
+
+QColor swatchColor(const QTableWidgetItem* it)
+{
+    const QImage img = it->icon().pixmap(QSize(12, 12)).toImage();
+    return img.pixelColor(img.width() / 2, img.height() / 2);
+}
 
 void expectSel(const Range& r, int sl, int sc, int el, int ec)
 {
@@ -314,6 +347,15 @@ TEST_F(Cmds, HotKeyTableRegisterUnregister)
     t.registerHotKey(125, desc);  // the key moves to the new command
     EXPECT_EQ(t.count(137), 0);
     EXPECT_EQ(t.count(125), 2);
+
+    // The table stays in command order, whatever the order of registration.
+    t.registerHotKey(150, HotKey{0, "F9", 0, ""});
+    t.registerHotKey(140, HotKey{0, "F8", 0, ""});
+    std::vector<int> commands;
+    for (const auto& e : t.entries())
+        commands.push_back(e.first);
+    EXPECT_EQ(commands, (std::vector<int>{125, 125, 140, 150}));
+    EXPECT_EQ(t.item(125, 0), ctrlShiftU);
 }
 
 TEST_F(Cmds, HotKeysRunTheirCommandsInEveryEditor)
@@ -430,4 +472,234 @@ TEST_F(Cmds, CloseDialogsClosesEveryOpenDialogOfTheEditor)
         if (b->text() == "Find &Next")
             b->click();
     expectSel(sel(), 0, 4, 0, 7);
+}
+
+TEST_F(Cmds, TheEditorStartsWithTheHotKeysOfASourceEditor)
+{
+    HotKeyTable& t = HotKeyTable::instance();
+    t.restoreDefaults();
+    for (const auto& [cmd, key] : HotKeyTable::defaults())
+        EXPECT_EQ(t.count(cmd), 1) << cmd << " has one key, which the settings store keeps";
+    auto press = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(ed.scintilla(), k, m);
+    };
+    const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+
+    ed.setText("ab\ncd\nef\ngh");
+    press(Qt::Key_A, ctrl);
+    EXPECT_EQ(ed.selText(), "ab\ncd\nef\ngh");
+    press(Qt::Key_U, ctrl | shift);
+    EXPECT_EQ(ed.text(), "AB\nCD\nEF\nGH");
+    press(Qt::Key_U, ctrl);
+    EXPECT_EQ(ed.text(), "ab\ncd\nef\ngh");
+    press(Qt::Key_C, ctrl);
+    ed.setCaretPos(3, 2);
+    press(Qt::Key_V, ctrl);
+    EXPECT_EQ(ed.text(), "ab\ncd\nef\nghab\ncd\nef\ngh");
+    press(Qt::Key_Z, ctrl);
+    EXPECT_EQ(ed.text(), "ab\ncd\nef\ngh");
+    press(Qt::Key_Y, ctrl);
+    EXPECT_EQ(ed.text(), "ab\ncd\nef\nghab\ncd\nef\ngh");
+    ed.setSel(Range{3, 2, 6, 2});
+    press(Qt::Key_X, ctrl);
+    EXPECT_EQ(ed.text(), "ab\ncd\nef\ngh");
+
+    // Bookmarks: Ctrl+F2 toggles, F2 and Shift+F2 go on and back, Ctrl+Shift+F2 clears.
+    ed.setCaretPos(1, 0);
+    press(Qt::Key_F2, ctrl);
+    ed.setCaretPos(3, 0);
+    press(Qt::Key_F2, ctrl);
+    ed.setCaretPos(0, 0);
+    press(Qt::Key_F2);
+    EXPECT_EQ(ed.caretPos().line, 1);
+    press(Qt::Key_F2);
+    EXPECT_EQ(ed.caretPos().line, 3);
+    press(Qt::Key_F2, shift);
+    EXPECT_EQ(ed.caretPos().line, 1);
+    press(Qt::Key_F2, ctrl | shift);
+    EXPECT_FALSE(bookmarked(1) || bookmarked(3));
+
+    // Ctrl+G asks for the line rather than going to the first one.
+    CodeMax::setPromptAnswerForTests(3);
+    press(Qt::Key_G, ctrl);
+    EXPECT_EQ(ed.caretPos().line, 2);
+    CodeMax::setPromptAnswerForTests(-1);
+
+    // Ctrl+F and Ctrl+H open the dialogs; F3 and Shift+F3 repeat the search.
+    ed.setText("x two y two");
+    ed.setCaretPos(0, 0);
+    press(Qt::Key_H, ctrl);
+    auto* dlg = ed.findChild<QDialog*>("FindDialog");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), "Replace");
+    press(Qt::Key_F, ctrl);
+    EXPECT_EQ(dlg->windowTitle(), "Find");
+    dlg->findChild<QLineEdit*>("findWhat")->setText("two");
+    button(dlg, "Find &Next")->click();
+    expectSel(sel(), 0, 2, 0, 5);
+    press(Qt::Key_F3);
+    expectSel(sel(), 0, 8, 0, 11);
+    press(Qt::Key_F3, shift);
+    expectSel(sel(), 0, 2, 0, 5);
+
+    // The options dialog lists them.
+    ed.executeCmd(224);
+    auto* keys = ed.findChild<QTableWidget*>("keyTable");
+    ASSERT_NE(keys, nullptr);
+    for (const auto& [name, key] : {std::pair{"Find", "Ctrl+F"}, {"Find next", "F3"},
+                                    {"Find previous", "Shift+F3"}, {"Replace", "Ctrl+H"},
+                                    {"Go to line", "Ctrl+G"}, {"Select all", "Ctrl+A"},
+                                    {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Y"}, {"Cut", "Ctrl+X"},
+                                    {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"},
+                                    {"Toggle bookmark", "Ctrl+F2"}, {"Next bookmark", "F2"}}) {
+        const int row = rowOf(keys, name);
+        ASSERT_GE(row, 0) << name;
+        EXPECT_EQ(keys->item(row, 1)->text(), key) << name;
+    }
+}
+
+TEST_F(Cmds, AnAssignedKeyReplacesTheCommandsOwnAndLeavesTheCommandItServed)
+{
+    HotKeyTable::instance().restoreDefaults();
+    QSignalSpy props(&ed, &CodeMax::propsChange);
+    ed.executeCmd(224);
+    auto* dlg = ed.findChild<QDialog*>("EditorOptionsDialog");
+    ASSERT_NE(dlg, nullptr);
+    auto* keys = dlg->findChild<QTableWidget*>("keyTable");
+    auto* edit = dlg->findChild<QKeySequenceEdit*>("keyEdit");
+    ASSERT_TRUE(keys && edit);
+    auto assign = [&](const QString& command, const QKeySequence& seq) {
+        keys->selectRow(rowOf(keys, command));
+        edit->setKeySequence(seq);
+        button(dlg, "Assign")->click();
+    };
+    assign("Find next", QKeySequence(Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(keys->item(rowOf(keys, "Find next"), 1)->text(), "Ctrl+F");
+    EXPECT_EQ(keys->item(rowOf(keys, "Find"), 1)->text(), "");
+    assign("Find", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    keys->selectRow(rowOf(keys, "Go to line"));
+    button(dlg, "Remove")->click();
+    dlg->accept();
+
+    HotKeyTable& t = HotKeyTable::instance();
+    EXPECT_EQ(props.count(), 1);
+    EXPECT_EQ(t.count(176), 1);
+    EXPECT_EQ(t.item(176, 0), (HotKey{1, "F", 0, ""})) << "F3 gave way";
+    EXPECT_EQ(t.count(178), 1);
+    EXPECT_EQ(t.item(178, 0), (HotKey{1 | 4, "F", 0, ""}));
+    EXPECT_EQ(t.count(168), 0);
+    EXPECT_EQ(t.commandFor(0, "F3"), 0);
+}
+
+TEST_F(Cmds, TheFindDialogSaysWhatASearchCameTo)
+{
+    const QString longText(60, 'q');
+    const struct {
+        const char* what;
+        bool regExp;
+        bool replaceAll;
+        QString status;
+        const char* textAfter;
+    } cases[] = {
+        {"absent", false, false, "Cannot find \"absent\".", "one two two"},
+        {"two", false, false, "", "one two two"},
+        {"two", false, true, "Replaced 2 occurrences.", "one 2 2"},
+        {"one", false, true, "Replaced 1 occurrence.", "2 two two"},
+        {"absent", false, true, "Cannot find \"absent\".", "one two two"},
+        {"[unclosed", true, false, "The regular expression is not valid.", "one two two"},
+        {"(two", true, true, "The regular expression is not valid.", "one two two"},
+        {nullptr, false, false, "Cannot find \"" + longText.left(39) + QChar(0x2026) + "\".",
+         "one two two"},
+    };
+    for (const auto& c : cases) {
+        const QString what = c.what ? QString(c.what) : longText;
+        ed.setText("one two two");
+        ed.setCaretPos(0, 0);
+        ed.executeCmd(169);
+        auto* dlg = ed.findChild<QDialog*>("FindDialog");
+        ASSERT_NE(dlg, nullptr);
+        auto* status = dlg->findChild<QLabel*>("findStatus");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), "") << "a new search starts with no message";
+        dlg->findChild<QLineEdit*>("findWhat")->setText(what);
+        dlg->findChild<QLineEdit*>("replaceWith")->setText("2");
+        for (QCheckBox* b : dlg->findChildren<QCheckBox*>())
+            if (b->text() == "Regular expression")
+                b->setChecked(c.regExp);
+        button(dlg, c.replaceAll ? "Replace &All" : "Find &Next")->click();
+        EXPECT_EQ(status->text().toStdString(), c.status.toStdString()) << what.toStdString();
+        EXPECT_EQ(ed.text(), c.textAfter) << what.toStdString();
+    }
+    // Find Next from the menu tells the open dialog too.
+    ed.setText("nothing here");
+    ed.executeCmd(176);
+    EXPECT_EQ(ed.findChild<QLabel*>("findStatus")->text(),
+              "Cannot find \"" + longText.left(39) + QChar(0x2026) + "\".")
+        << "the last search was the long text";
+}
+
+TEST_F(Cmds, TheOptionsDialogShowsColoursAsSwatchesAndItsTextsWhole)
+{
+    ed.setColor(0, 0x00FF00);   // window: green
+    ed.setColor(14, 0x808080);  // comment: grey
+    ed.setColor(22, 0x0000FF);  // element name: red (0x00BBGGRR)
+    ed.executeCmd(224);
+    auto* dlg = ed.findChild<QDialog*>("EditorOptionsDialog");
+    ASSERT_NE(dlg, nullptr);
+    auto* colors = dlg->findChild<QTableWidget*>("colorTable");
+    ASSERT_NE(colors, nullptr);
+    const struct {
+        int row;
+        const char* text;
+        QColor swatch;
+    } shown[] = {
+        {0, "#00FF00", QColor(0, 255, 0)},
+        {5, "Default", QColor(0, 255, 0)},  // a background left to the window colour
+        {4, "Default", QColor(0, 0, 0)},
+        {14, "#808080", QColor(128, 128, 128)},
+        {22, "#FF0000", QColor(255, 0, 0)},
+    };
+    for (const auto& s : shown) {
+        EXPECT_EQ(colors->item(s.row, 1)->text(), s.text) << s.row;
+        EXPECT_EQ(swatchColor(colors->item(s.row, 1)), s.swatch) << s.row;
+    }
+    // Back to the default window colour: the backgrounds that follow it follow.
+    colors->selectRow(0);
+    button(dlg, "Default")->click();
+    EXPECT_EQ(colors->item(0, 1)->text(), "Default");
+    EXPECT_EQ(swatchColor(colors->item(5, 1)), QColor(Qt::white));
+
+    // Every label, button and list text shows whole, on every page, and the dialog fits
+    // a 1280x900 screen at twice the scale.
+    dlg->show();
+    auto* tabs = dlg->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        const std::string name = tabs->tabText(page).toStdString();
+        for (QWidget* w : tabs->currentWidget()->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                qobject_cast<QComboBox*>(w))
+                EXPECT_GE(w->width(), w->sizeHint().width())
+                    << name << ": " << w->metaObject()->className() << " "
+                    << w->property("text").toString().toStdString();
+        }
+        for (QTableWidget* t : tabs->currentWidget()->findChildren<QTableWidget*>()) {
+            const QFontMetrics fm = t->fontMetrics();
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < t->columnCount(); ++c) {
+                    const QTableWidgetItem* it = t->item(r, c);
+                    const int icon = it->icon().isNull() ? 0 : t->iconSize().width();
+                    EXPECT_GT(t->columnWidth(c), fm.horizontalAdvance(it->text()) + icon)
+                        << name << ": " << it->text().toStdString();
+                }
+            EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width()) << name;
+        }
+    }
+    EXPECT_LE(dlg->frameGeometry().height(), 450);
+    EXPECT_LE(dlg->frameGeometry().width(), 640);
 }
