@@ -683,10 +683,11 @@ TEST_F(Cmds, TheOptionsDialogShowsColoursAsSwatchesAndItsTextsWhole)
             if (!w->isVisible())
                 continue;
             if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                qobject_cast<QComboBox*>(w))
+                qobject_cast<QComboBox*>(w)) {
                 EXPECT_GE(w->width(), w->sizeHint().width())
                     << name << ": " << w->metaObject()->className() << " "
                     << w->property("text").toString().toStdString();
+            }
         }
         for (QTableWidget* t : tabs->currentWidget()->findChildren<QTableWidget*>()) {
             const QFontMetrics fm = t->fontMetrics();
