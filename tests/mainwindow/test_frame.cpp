@@ -283,6 +283,8 @@ TEST_F(FrameEditor, RightClickOpensTheEditMenuOnly)
     EXPECT_FALSE(shown);
     emit w.CodeMax1->mouseDown(2, 0, 5, 5);
     EXPECT_TRUE(shown);
+    // At the click, not wherever the pointer happens to be.
+    EXPECT_EQ(w.editcmx->pos(), w.CodeMax1->mapToGlobal(QPoint(5, 5)));
     w.editcmx->hide();
 }
 
