@@ -28,18 +28,11 @@
 #include <QWebEngineView>
 #include <QTreeView>
 #include <Qsci/qsciscintilla.h>
+#include "tests/support/mainwindowtest.h"
 #include "tests/support/testutil.h"
 
-class Frame : public ::testing::Test {
+class Frame : public qvtest::MainWindowTest {
 protected:
-    qvtest::Scratch scratch;
-    qvtest::MessageRecorder msgs;
-    mainfrm w;
-    void SetUp() override
-    {
-        w.core().prelodr(QString());
-        w.show();
-    }
     std::vector<bool> viewStates()
     {
         return {w.mnunormalmod->isEnabled(), w.mnuxmlmode->isEnabled(), w.mnupreview->isEnabled(),

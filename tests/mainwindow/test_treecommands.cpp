@@ -19,21 +19,14 @@
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/tree/treectl.h"
+#include "tests/support/mainwindowtest.h"
 #include "tests/support/testutil.h"
 #include "tree/xmltree.h"
 
 using qv::tree::TreeNode;
 
-class TreeCommands : public ::testing::Test {
+class TreeCommands : public qvtest::MainWindowTest {
 protected:
-    qvtest::Scratch scratch;
-    qvtest::MessageRecorder msgs;
-    mainfrm w;
-    void SetUp() override
-    {
-        w.core().prelodr(QString());
-        w.show();
-    }
     void load(const QString& text) { ASSERT_TRUE(w.core().LoadXml(text)); }
     TreeNode* at(const std::vector<int>& path) const
     {

@@ -13,21 +13,18 @@
 #include "mainwindow/mainfrm.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
+#include "tests/support/mainwindowtest.h"
 #include "tests/tidy/tidytesthost.h"
 #include "tidy/frmconvrtr.h"
 #include "tidy/tidyopfrm.h"
 
 namespace {
 
-class Window : public ::testing::Test {
+class Window : public qvtest::MainWindowTest {
 protected:
-    qvtest::Scratch scratch;
-    qvtest::MessageRecorder msgs;
-    mainfrm w;
     void SetUp() override
     {
-        w.core().prelodr(QString());
-        w.show();
+        MainWindowTest::SetUp();
         w.mnuxmlmode->trigger();
     }
     bool barShown() const { return w.ProgressBar1->isVisibleTo(w.ProgressBar1->parentWidget()); }
