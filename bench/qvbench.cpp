@@ -49,14 +49,15 @@ void generate(const QString& path, const QString& kind, int mb)
                 flush();
         }
         buf += "</root>\n";
-    } else if (kind == "deep") {
-        // Chains 200 levels deep, one after another.
+    } else if (kind.startsWith("deep")) {
+        // Chains 40 levels deep ("deep200": 200 levels), one after another.
+        const int levels = kind == "deep200" ? 200 : 40;
         buf += "<root>\n";
         while (written + buf.size() < target) {
-            for (int d = 0; d < 200; ++d)
+            for (int d = 0; d < levels; ++d)
                 buf += "<n d=\"" + QByteArray::number(d) + "\">";
             buf += "leaf";
-            for (int d = 0; d < 200; ++d)
+            for (int d = 0; d < levels; ++d)
                 buf += "</n>";
             buf += "\n";
             if (buf.size() > (1 << 20) - 20000)
@@ -149,30 +150,7 @@ int runCase(const QString& path)
         std::printf("error %s\n", qPrintable(mymod::xmldoc().parseError().reason));
         return 1;
     }
-    t.restart();
-    const QString xml = mymod::xmldoc().xml();
-    const double ser = t.nsecsElapsed() / 1e9;
-    w.CodeMax1->setText(xml);
-    t.restart();
-    const bool bad = w.core().xmlerr(false, false);
-    const double check = t.nsecsElapsed() / 1e9;
     const int nodes = w.TreeView1->count();
-
-    // The two halves of a load, measured apart on an emptied window: the DOM, then the tree.
-    w.CodeMax1->setText(QString());
-    w.TreeView1->clear();
-    mymod::xmldoc().clear();
-    const size_t heap0 = heapInUse();
-    t.restart();
-    mymod::xmldoc().load(path);
-    const double domOnly = t.nsecsElapsed() / 1e9;
-    const size_t heap1 = heapInUse();
-    t.restart();
-    w.tree().AddTreeNodes(mymod::xmldoc().documentElement(), QString());
-    const double treeOnly = t.nsecsElapsed() / 1e9;
-    const size_t heap2 = heapInUse();
-    std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
-    std::printf("dombytes %.1f\ntreebytes %.1f\n", double(heap1 - heap0) / nodes, double(heap2 - heap1) / nodes);
 
     // The view switches a user makes, on the window, each timed apart.
     qv::ui::setMessageHandler([](const qv::ui::MessageRequest&) { return qv::ui::vbOK; });
@@ -206,6 +184,33 @@ int runCase(const QString& path)
     w.TreeView1->item(w.TreeView1->count())->setSelected(true);
     const double smart = timed([&] { w.tree().ApplySmartSelect(); });
     std::printf("expand %.3f\ncollapse %.3f\nsmartselect %.3f\n", expand, collapse, smart);
+
+    // Serialisation and the check on their own, then the two halves of a load measured apart
+    // on an emptied window: the DOM, then the tree. These come after the user's path above so
+    // that its peak figures hold only what that path needs.
+    t.restart();
+    const QString xml = mymod::xmldoc().xml();
+    const double ser = t.nsecsElapsed() / 1e9;
+    w.CodeMax1->setText(xml);
+    t.restart();
+    const bool bad = w.core().xmlerr(false, false);
+    const double check = t.nsecsElapsed() / 1e9;
+
+    w.CodeMax1->setText(QString());
+    w.TreeView1->clear();
+    mymod::xmldoc().clear();
+    const size_t heap0 = heapInUse();
+    t.restart();
+    mymod::xmldoc().load(path);
+    const double domOnly = t.nsecsElapsed() / 1e9;
+    const size_t heap1 = heapInUse();
+    t.restart();
+    w.tree().AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    const double treeOnly = t.nsecsElapsed() / 1e9;
+    const size_t heap2 = heapInUse();
+    std::printf("domonly %.3f\ntreeonly %.3f\n", domOnly, treeOnly);
+    std::printf("dombytes %.1f\ntreebytes %.1f\n", double(heap1 - heap0) / nodes, double(heap2 - heap1) / nodes);
+
     std::printf("peakload %.1f\nbase %.1f\n", peakLoad, base);
     std::printf("load %.3f\nxml %.3f\ncheck %.3f\npeak %.1f\nnodes %d\nbad %d\n", load, ser, check, peakMB(),
                 nodes, int(bad));
