@@ -1,9 +1,9 @@
 // New, Open, Save, Save As, Exit and the save-changes prompt.
 #include <QFile>
-#include <QHash>
 
 #include "core/document.h"
 #include "core/mymod.h"
+#include "core/texthash.h"
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/ui/ui.h"
@@ -72,14 +72,17 @@ bool DocumentCore::cndsavefunc(const QString& path)
 
 QByteArray DocumentCore::snapshotHash(const QString& text)
 {
-    // Two independent 64-bit hashes of the characters: a chance of 2^-128 that two texts
-    // that differ look the same, at the speed of a memory scan.
-    const size_t bytes = size_t(text.size()) * sizeof(QChar);
-    const quint64 h[2] = {quint64(qHashBits(text.constData(), bytes, 0x2545F4914F6CDD1DULL)),
-                          quint64(qHashBits(text.constData(), bytes, 0x9E3779B97F4A7C15ULL))};
-    QByteArray out(reinterpret_cast<const char*>(h), sizeof h);
-    out.append(QByteArray::number(text.size()));
-    return out;
+    return qv::TextHash::of(QStringView(text));
+}
+
+QByteArray DocumentCore::domTextHash()
+{
+    qv::TextHash h;
+    mymod::xmldoc().writeUtf8([&](QByteArrayView piece) {
+        h.add(piece);
+        return true;
+    });
+    return h.digest();
 }
 
 void DocumentCore::takeSnapshot()
@@ -89,7 +92,7 @@ void DocumentCore::takeSnapshot()
     m_saved.fromDom = true;
     m_saved.domRevision = doc.revision();
     // Hashed when first needed; at the latest just before the DOM changes.
-    doc.beforeNextChange([this] { noteDomText(mymod::xmldoc().xml()); });
+    doc.beforeNextChange([this] { noteDomHash(domTextHash()); });
 }
 
 void DocumentCore::takeSnapshot(const QString& text)
@@ -106,16 +109,16 @@ void DocumentCore::takeSnapshot(const QString& text)
     }
 }
 
-void DocumentCore::noteDomText(const QString& text)
+void DocumentCore::noteDomHash(const QByteArray& hash)
 {
     if (m_saved.hash.isEmpty() && m_saved.fromDom && m_saved.domRevision == mymod::xmldoc().revision())
-        m_saved.hash = snapshotHash(text);
+        m_saved.hash = hash;
 }
 
 bool DocumentCore::isSaved(const QString& text)
 {
-    if (m_saved.hash.isEmpty())
-        noteDomText(mymod::xmldoc().xml());
+    if (m_saved.hash.isEmpty() && m_saved.fromDom && m_saved.domRevision == mymod::xmldoc().revision())
+        m_saved.hash = domTextHash();
     // Unknown (the DOM moved on before it could be hashed): counts as changed.
     return !m_saved.hash.isEmpty() && snapshotHash(text) == m_saved.hash;
 }

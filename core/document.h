@@ -14,8 +14,10 @@ class DocumentCore {
 public:
     explicit DocumentCore(DocumentHost& host);
     ~DocumentCore();
-    // Hash of a text as the snapshot keeps it.
+    // Hash of a text as the snapshot keeps it (see qv::TextHash: of its UTF-8).
     static QByteArray snapshotHash(const QString& text);
+    // The hash of the shared DOM's serialisation, written out for it and not kept.
+    static QByteArray domTextHash();
     DocumentCore(const DocumentCore&) = delete;
     DocumentCore& operator=(const DocumentCore&) = delete;
 
@@ -27,8 +29,9 @@ public:
     void takeSnapshot(const QString& text);
     // The text is the one the snapshot holds.
     bool isSaved(const QString& text);
-    // The DOM was just written out at its present revision: the snapshot may use the text.
-    void noteDomText(const QString& text);
+    // The DOM was just written out at its present revision, to a text of this hash: the
+    // snapshot may use it.
+    void noteDomHash(const QByteArray& hash);
     // The last well-formedness check of the editor text failed.
     bool xmlbad = false;
 
@@ -47,15 +50,15 @@ public:
     qv::dom::Document& chkdoc();
 
     // --- the two copies in step ---------------------------------------------------
-    // The editor text is the DOM's serialisation now.
-    void markInStep(const QString& text);
+    // The editor text (of this hash) is the DOM's serialisation now.
+    void markInStep(const QByteArray& textHash);
     // The DOM was just loaded from the editor text (which need not be its serialisation).
-    void markLoadedFrom(const QString& text);
+    void markLoadedFrom(const QByteArray& textHash);
     // Neither copy changed since the last mark; with serialised, since a markInStep.
     bool inStep(bool serialised) const;
-    // The DOM did not change since it was serialised to a text, and text cannot be that text
-    // (a quick, certain "different"; false means: compare).
-    bool differsFromStep(const QString& text) const;
+    // The DOM did not change since it was serialised to a text, and the text of this hash
+    // cannot be that text (a certain "different"; false means: compare).
+    bool differsFromStep(const QByteArray& textHash) const;
 
     // --- document commands -----------------------------------------------------
     QString currentCopy() const;
@@ -86,7 +89,7 @@ private:
     bool m_stepSerialised = false;
     quint64 m_stepDom = 0;
     quint64 m_stepEditor = 0;
-    size_t m_stepHash = 0;
+    QByteArray m_stepHash;
     // The snapshot.
     struct Saved {
         QByteArray hash;  // empty until known

@@ -3,7 +3,6 @@
 #include "core/document.h"
 #include "core/mymod.h"
 
-#include <QHash>
 #include "platform/dom/xmldom.h"
 #include "platform/editor/codemax.h"
 #include "platform/files/files.h"
@@ -50,6 +49,7 @@ bool DocumentCore::Loadpathxml(const QString& path)
     QString why;
     const bool read = qv::files::readFile(path, &bytes, &why);
     if (read && doc.loadBytes(bytes)) {
+        bytes = QByteArray();  // the file's bytes go before the tree is built
         m_host.rebuildTree();
         return true;
     }
@@ -95,7 +95,7 @@ bool DocumentCore::xmlerr(bool showError, bool showSuccess, bool keep)
 {
     qv::editor::CodeMax* editor = m_host.hostEditor();
     qv::dom::Document& doc = chkdoc();
-    doc.loadXML(editor->text());
+    doc.loadXMLUtf8(editor->utf8View());
     const qv::dom::ParseError& e = doc.parseError();
     if (e.errorCode != 0) {
         if (showError) {
@@ -119,26 +119,19 @@ bool DocumentCore::xmlerr(bool showError, bool showSuccess, bool keep)
     return false;
 }
 
-namespace {
-size_t textHash(const QString& text)
+void DocumentCore::markInStep(const QByteArray& textHash)
 {
-    return qHashBits(text.constData(), size_t(text.size()) * sizeof(QChar), 0x51f15e);
-}
-}  // namespace
-
-void DocumentCore::markInStep(const QString& text)
-{
-    markLoadedFrom(text);
+    markLoadedFrom(textHash);
     m_stepSerialised = true;
 }
 
-void DocumentCore::markLoadedFrom(const QString& text)
+void DocumentCore::markLoadedFrom(const QByteArray& textHash)
 {
     m_stepKnown = true;
     m_stepSerialised = false;
     m_stepDom = mymod::xmldoc().revision();
     m_stepEditor = m_host.hostEditor()->revision();
-    m_stepHash = textHash(text);
+    m_stepHash = textHash;
 }
 
 bool DocumentCore::inStep(bool serialised) const
@@ -147,10 +140,9 @@ bool DocumentCore::inStep(bool serialised) const
            m_stepEditor == m_host.hostEditor()->revision();
 }
 
-bool DocumentCore::differsFromStep(const QString& text) const
+bool DocumentCore::differsFromStep(const QByteArray& textHash) const
 {
-    return m_stepKnown && m_stepSerialised && m_stepDom == mymod::xmldoc().revision() &&
-           textHash(text) != m_stepHash;
+    return m_stepKnown && m_stepSerialised && m_stepDom == mymod::xmldoc().revision() && textHash != m_stepHash;
 }
 
 void DocumentCore::mnuchlxmler_Click()

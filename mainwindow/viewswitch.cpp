@@ -6,6 +6,7 @@
 
 #include "core/document.h"
 #include "core/mymod.h"
+#include "core/texthash.h"
 #include "dialogs/qiktagfrm.h"
 #include "mainwindow/mainfrm.h"
 #include "platform/browser/webbrowser.h"
@@ -14,6 +15,21 @@
 #include "platform/tree/treectl.h"
 #include "tree/xmltree.h"
 #include "platform/ui/ui.h"
+
+namespace {
+// The document's serialisation is exactly these bytes.
+bool serialisesTo(const qv::dom::Document& doc, QByteArrayView text)
+{
+    qsizetype at = 0;
+    const bool whole = doc.writeUtf8([&](QByteArrayView piece) {
+        if (piece.size() > text.size() - at || piece != text.sliced(at, piece.size()))
+            return false;
+        at += piece.size();
+        return true;
+    });
+    return whole && at == text.size();
+}
+}  // namespace
 
 void mainfrm::SSTab1_Click(int previousTab)
 {
@@ -31,15 +47,16 @@ void mainfrm::SSTab1_Click(int previousTab)
             // The DOM holds this very text and neither changed: nothing to check or load.
             m_core->xmlbad = false;
         } else if (check && !m_core->xmlerr(true, false, true)) {
-            const QString text = CodeMax1->text();
+            const QByteArrayView text = CodeMax1->utf8View();
+            const QByteArray hash = qv::TextHash::of(text);
             qv::dom::Document& doc = mymod::xmldoc();
-            if (m_core->differsFromStep(text) || doc.xml() != text) {
+            if (m_core->differsFromStep(hash) || !serialisesTo(doc, text)) {
                 // The check's parse of the text is the new DOM: no second parse.
                 doc.swapContent(m_core->chkdoc());
                 m_tree->rebuildTree();
-                m_core->markLoadedFrom(text);
+                m_core->markLoadedFrom(hash);
             } else {
-                m_core->markInStep(text);
+                m_core->markInStep(hash);
             }
             m_core->chkdoc().clear();
         }
@@ -56,29 +73,27 @@ void mainfrm::SSTab1_Click(int previousTab)
         m_editor->enterTextView();
         const bool domCurrent = previousTab == 0 || tag() == "0";
         if (!m_core->xmlbad && domCurrent && !m_core->inStep(true)) {
-            const QString xml = mymod::xmldoc().xml();
-            m_core->noteDomText(xml);
-            if (xml != CodeMax1->text()) {
-                // The replacement is no visit of the user's: the history stays at [0].
+            // The DOM's serialisation goes straight into the editor, piece by piece, keeping
+            // whatever start the editor text already shares with it.
+            qv::TextHash hash;
+            bool replaced;
+            {
                 const QSignalBlocker quiet(CodeMax1);
-                const QString saved = qv::ui::clipboardText();
-                if (qv::ui::setClipboardText(xml) && qv::ui::clipboardText() == xml) {
-                    CodeMax1->executeCmd(137);
-                    CodeMax1->paste();
-                }
-                qv::ui::setClipboardText(saved);
-                // Never leave other clipboard text in the editor: when the clipboard did not
-                // carry the text, set it directly.
-                if (CodeMax1->text() != xml) {
-                    CodeMax1->executeCmd(137);
-                    CodeMax1->setSelText(xml);
-                }
-                // Undo goes no further back than the replaced text (older text would go into
-                // the DOM at the next switch), and the text opens at its start.
-                CodeMax1->emptyUndoBuffer();
-                CodeMax1->resetView();
+                qv::editor::CodeMax::Rewrite rewrite(*CodeMax1);
+                mymod::xmldoc().writeUtf8([&](QByteArrayView piece) {
+                    hash.add(piece);
+                    rewrite.append(piece);
+                    return true;
+                });
+                replaced = rewrite.finish();
             }
-            m_core->markInStep(xml);
+            const QByteArray digest = hash.digest();
+            m_core->noteDomHash(digest);
+            if (replaced)
+                // The replacement is no visit of the user's (the history stays at [0]), and
+                // the text opens at its start.
+                CodeMax1->resetView();
+            m_core->markInStep(digest);
             m_editor->EditCmdState();
         }
         setTag("1");

@@ -299,12 +299,20 @@ struct Writer {
     const SpaceDefaults* spaceDefaults = nullptr;  // of the document written, when it has any
     QByteArray scratch;                            // values held as QString, as UTF-8
 
-    // What is written goes on to result in pieces, so that the UTF-8 is never held whole.
+    // What is written goes on to result in pieces, so that the UTF-8 is never held whole;
+    // or, with a sink, to the sink, until it says stop.
     QString result;
     QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    const std::function<bool(QByteArrayView)>* sink = nullptr;
+    bool stopped = false;
     static constexpr size_t kPiece = 256 * 1024;
     void spill()
     {
+        if (sink) {
+            if (!stopped && !out.empty()) stopped = !(*sink)(QByteArrayView(out.data(), qsizetype(out.size())));
+            out.clear();
+            return;
+        }
         const qsizetype old = result.size();
         result.resize(old + qsizetype(out.size()));  // never more UTF-16 units than UTF-8 bytes
         QChar* end = decoder.appendToBuffer(result.data() + old, QByteArrayView(out.data(), qsizetype(out.size())));
@@ -586,7 +594,10 @@ struct Writer {
                 stack.pop_back();
                 continue;
             }
-            if (out.size() >= kPiece) spill();
+            if (out.size() >= kPiece) {
+                spill();
+                if (stopped) return;
+            }
             const Node* c = f.el->kids()[f.next++];
             if (c->nodeType() == NodeType::Text && (c->valueEmpty() || (f.skipWs && c->valueIsWhitespace())))
                 continue;
@@ -1199,6 +1210,33 @@ QString Document::xml() const
     return out;
 }
 
+bool Document::writeUtf8(const std::function<bool(QByteArrayView)>& sink) const
+{
+    Writer w;
+    if (!m_spaceDefaults.empty()) w.spaceDefaults = &m_spaceDefaults;
+    w.sink = &sink;
+    w.out.reserve(Writer::kPiece + 4096);
+    for (const auto& n : m_top) {
+        w.write(n.get(), false, false);
+        if (w.stopped) return false;
+        w.out.append("\r\n");
+    }
+    w.spill();
+    return !w.stopped;
+}
+
+QByteArray Document::xmlUtf8() const
+{
+    QByteArray out;
+    out.reserve(m_sizeHint + m_sizeHint / 8 + 64);
+    writeUtf8([&](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    });
+    m_sizeHint = out.size();
+    return out;
+}
+
 QString Document::declaredEncoding() const
 {
     for (const auto& n : m_top) {
@@ -1342,6 +1380,18 @@ bool Document::loadXML(const QString& text)
     QByteArray utf8 = text.toUtf8();
     const int skip = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     return parseUtf8(utf8, skip, detail::Utf8Source::Text);
+}
+
+bool Document::loadXMLUtf8(QByteArrayView utf8)
+{
+    // Bytes that are not UTF-8 read as the text they decode to, as loadXML would see it.
+    if (!utf8.isValidUtf8())
+        return loadXML(QString::fromUtf8(utf8));
+    clear();
+    m_error = {};
+    const QByteArray raw = QByteArray::fromRawData(utf8.data(), utf8.size());
+    const int skip = raw.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return parseUtf8(raw, skip, detail::Utf8Source::Text);
 }
 
 bool Document::loadBytes(const QByteArray& bytes)

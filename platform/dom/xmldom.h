@@ -189,6 +189,8 @@ public:
     // Both drop the earlier content first; false on a parse error.
     bool load(const QString& path);
     bool loadXML(const QString& text);
+    // As loadXML, on the text's UTF-8 (read where it lies, not copied).
+    bool loadXMLUtf8(QByteArrayView utf8);
     // Loads raw bytes (encoding from BOM or declaration).
     bool loadBytes(const QByteArray& bytes);
 
@@ -216,6 +218,10 @@ public:
 
     // Serialisation: CR LF after every top-level node; empty for an empty document.
     QString xml() const;
+    // The same text as UTF-8, whole, or handed to sink in pieces of some hundred kilobytes
+    // (false from the sink stops the writing; the call then returns false).
+    QByteArray xmlUtf8() const;
+    bool writeUtf8(const std::function<bool(QByteArrayView)>& sink) const;
 
     // The encoding the document declared (empty when none) and the one it was read in.
     QString declaredEncoding() const;

@@ -486,6 +486,84 @@ void CodeMax::setTextUtf8(const QByteArray& bytes)
     d->setBytes(bytes.constData(), bytes.size());
 }
 
+QByteArrayView CodeMax::utf8View() const
+{
+    const long n = d->send(B::SCI_GETLENGTH);
+    const auto* p = reinterpret_cast<const char*>(d->send(B::SCI_GETCHARACTERPOINTER));
+    return p ? QByteArrayView(p, n) : QByteArrayView();
+}
+
+CodeMax::Rewrite::Rewrite(CodeMax& editor) : m_editor(editor)
+{
+    Impl* d = editor.d;
+    ++d->busy;
+    ++d->system;
+    m_readOnly = d->sci->isReadOnly();
+    d->sci->setReadOnly(false);
+    d->send(B::SCI_SETUNDOCOLLECTION, 0);
+    const QByteArrayView old = editor.utf8View();
+    m_old = old.data();
+    m_oldLen = old.size();
+}
+
+CodeMax::Rewrite::~Rewrite()
+{
+    if (m_open)
+        finish();
+}
+
+void CodeMax::Rewrite::cutOld(qsizetype at)
+{
+    m_matching = false;
+    m_old = nullptr;
+    if (at < m_oldLen) {
+        m_editor.d->send(B::SCI_DELETERANGE, at, long(m_oldLen - at));
+        m_changed = true;
+    }
+}
+
+void CodeMax::Rewrite::append(QByteArrayView piece)
+{
+    if (!m_open || piece.isEmpty())
+        return;
+    if (m_matching) {
+        const qsizetype room = std::min(piece.size(), m_oldLen - m_matched);
+        const char* from = m_old + m_matched;
+        const qsizetype same = std::mismatch(from, from + room, piece.data()).first - from;
+        m_matched += same;
+        if (same == piece.size())
+            return;
+        cutOld(m_matched);
+        piece = piece.sliced(same);
+    }
+    m_editor.d->sendText(B::SCI_APPENDTEXT, long(piece.size()), piece.data());
+    m_changed = true;
+}
+
+bool CodeMax::Rewrite::finish()
+{
+    if (!m_open)
+        return m_changed;
+    m_open = false;
+    if (m_matching)
+        cutOld(m_matched);  // an old text longer than the new one loses its end
+    Impl* d = m_editor.d;
+    if (m_changed) {
+        d->send(B::SCI_EMPTYUNDOBUFFER);
+        d->send(B::SCI_MARKERDELETEALL, CodeMax::kBookmarkMarker);
+    }
+    d->send(B::SCI_SETUNDOCOLLECTION, 1);
+    d->sci->setReadOnly(m_readOnly);
+    if (m_changed)
+        d->placeHighlight();
+    --d->system;
+    if (--d->busy == 0) {
+        d->flushChanges();
+        d->checkSel();
+    }
+    return m_changed;
+}
+
 quint64 CodeMax::revision() const
 {
     return d->revision;

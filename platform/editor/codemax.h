@@ -123,6 +123,35 @@ public:
     // go in and come out as they are, NULs included. Setting starts a fresh undo record.
     QByteArray textUtf8() const;
     void setTextUtf8(const QByteArray& bytes);
+    // The text's bytes where they lie, valid until the text next changes.
+    QByteArrayView utf8View() const;
+
+    // Replaces the text by one written in pieces, with the end state of setTextUtf8 on the
+    // whole: the start that the old and the new text share stays as it is, and no text goes
+    // into the undo record (emptied when the text changed). Nothing else may change the text
+    // while a Rewrite is open.
+    class Rewrite {
+    public:
+        explicit Rewrite(CodeMax& editor);
+        ~Rewrite();
+        Rewrite(const Rewrite&) = delete;
+        Rewrite& operator=(const Rewrite&) = delete;
+        void append(QByteArrayView piece);
+        // Ends the writing (the destructor does when it was not called); true when the text
+        // changed.
+        bool finish();
+
+    private:
+        CodeMax& m_editor;
+        const char* m_old = nullptr;  // the old text, while the new one still matches it
+        qsizetype m_oldLen = 0;
+        qsizetype m_matched = 0;
+        bool m_matching = true;
+        bool m_changed = false;
+        bool m_open = true;
+        bool m_readOnly = false;
+        void cutOld(qsizetype at);
+    };
 
     // Moves on every change of the text, whoever makes it (typing, commands, setText,
     // paste, undo and redo), and on nothing else. Replacing a text, even by the same

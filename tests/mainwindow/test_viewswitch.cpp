@@ -53,6 +53,29 @@ TEST_F(Switch, TreeToTextPutsTheDomIntoTheEditor)
     EXPECT_EQ(w.editor().lines.lineidx, 1);
 }
 
+// Whatever the editor held, the text view shows the DOM's serialisation; only a text that
+// differed counts as replaced (undo record emptied, caret at the start).
+TEST_F(Switch, TreeToTextOverEveryKindOfOldText)
+{
+    const QString d = dom();
+    const QString olds[] = {QString(), d, d.left(10), d + "<!---->", QString(d).replace("one", "onf"),
+                            "x" + d.mid(1)};
+    for (const QString& old : olds) {
+        SCOPED_TRACE(old.toStdString());
+        w.setTabIndex(0);
+        w.CodeMax1->setText(old);
+        w.CodeMax1->setCaretPos(0, 0);
+        w.CodeMax1->setSelText("");  // nothing typed: the text stays as set
+        w.CodeMax1->setCaretPos(0, 3);
+        w.setTabIndex(1);
+        EXPECT_EQ(w.CodeMax1->text(), d);
+        EXPECT_FALSE(w.CodeMax1->canUndo());
+        EXPECT_EQ(w.CodeMax1->caretPos().col, old == d ? 3 : 0) << "an equal text is not replaced";
+        w.setTabIndex(0);
+        EXPECT_EQ(dom(), d) << "and the way back finds nothing new";
+    }
+}
+
 TEST_F(Switch, ClipboardThatRefusesTheTextStillGivesTheDomText)
 {
     qv::ui::setClipboardText("other text");

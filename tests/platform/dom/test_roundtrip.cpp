@@ -193,3 +193,63 @@ TEST(DomRoundTrip, EncodingsNotWrittenAreRefusedWithAMessage)
     EXPECT_TRUE(s.error.contains(QStringLiteral("UTF-7"))) << s.error.toStdString();
     EXPECT_TRUE(s.error.contains(QStringLiteral("not supported for writing"))) << s.error.toStdString();
 }
+
+// The UTF-8 forms of the text are the text's own: written whole or in pieces, and read back
+// as loadXML reads the text, for the fixtures as they are and with characters that tend to go
+// wrong put in.
+TEST(DomRoundTrip, TheUtf8TextIsTheTextsOwn)
+{
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : domtest::fixtureNames()) {
+            SCOPED_TRACE(QStringLiteral("%1 round %2").arg(name).arg(round).toStdString());
+            Document d;
+            ASSERT_TRUE(d.loadBytes(domtest::readFixture(name)));
+            if (round)
+                mutate(d, rng);
+            const QString xml = d.xml();
+            EXPECT_EQ(d.xmlUtf8(), xml.toUtf8());
+            Document fromText, fromUtf8;
+            const bool textOk = fromText.loadXML(xml);
+            EXPECT_EQ(fromUtf8.loadXMLUtf8(d.xmlUtf8()), textOk);
+            EXPECT_EQ(domtest::describe(fromUtf8), domtest::describe(fromText));
+        }
+    }
+}
+
+TEST(DomRoundTrip, Utf8WritingInPiecesAndStopping)
+{
+    // Large enough for several pieces.
+    QString text = QStringLiteral("<r>");
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("<e n=\"%1\">caf\u00e9 \U0001F600</e>").arg(i);
+    text += QStringLiteral("</r>");
+    Document d;
+    ASSERT_TRUE(d.loadXML(text));
+    QByteArray joined;
+    int pieces = 0;
+    EXPECT_TRUE(d.writeUtf8([&](QByteArrayView p) {
+        joined.append(p);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 2);
+    EXPECT_EQ(joined, d.xml().toUtf8());
+    int calls = 0;
+    EXPECT_FALSE(d.writeUtf8([&](QByteArrayView) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2) << "nothing more after the sink said stop";
+}
+
+TEST(DomRoundTrip, Utf8ReadingOfBytesThatAreNotUtf8)
+{
+    // Bytes that are not UTF-8 read as the text they decode to, BOM or not.
+    const QByteArray cases[] = {QByteArray("<a>\xff\xfe</a>"), QByteArray("\xEF\xBB\xBF<a>x</a>"),
+                                QByteArray("<a>\xC3</a>"), QByteArray("<a x='\xED\xA0\x80'/>")};
+    for (const QByteArray& bytes : cases) {
+        Document fromText, fromUtf8;
+        const bool ok = fromText.loadXML(QString::fromUtf8(bytes));
+        EXPECT_EQ(fromUtf8.loadXMLUtf8(bytes), ok) << bytes.toHex().toStdString();
+        EXPECT_EQ(domtest::describe(fromUtf8), domtest::describe(fromText));
+        EXPECT_EQ(fromUtf8.parseError().reason, fromText.parseError().reason);
+    }
+}

@@ -349,6 +349,62 @@ TEST(CodeMaxText, EmptyUndoBufferStopsUndoThere)
     EXPECT_EQ(state.count(), 4);
 }
 
+// A text written in pieces over an old one ends as the new text whatever the two share;
+// it is a change (revision, undo record emptied) exactly when the texts differ.
+TEST(CodeMaxText, RewriteInPiecesEndsAsTheNewText)
+{
+    const struct {
+        QByteArray before, after;
+    } cases[] = {
+        {"", "<a/>"},        {"<a/>", ""},          {"<a/>", "<a/>"},          {"<a>x</a>", "<a>x</a>\r\n"},
+        {"<a>x</a>\r\n", "<a>x</a>"}, {"<a>x</a>", "<a>y</a>"}, {"x<a/>", "y<a/>"}, {"caf\xC3\xA9", "caf\xC3\xA8!"},
+    };
+    for (const auto& c : cases) {
+        for (int piece : {1, 2, 1000}) {
+            SCOPED_TRACE(c.before.toStdString() + " -> " + c.after.toStdString() + " in " + std::to_string(piece));
+            CodeMax ed;
+            // Typed over an empty text: an undo record to lose, or to keep.
+            ed.setSelText(QString::fromUtf8(c.before));
+            const bool couldUndo = ed.canUndo();
+            const quint64 rev = ed.revision();
+            QSignalSpy undoState(&ed, &CodeMax::undoStateChange);
+            bool changed;
+            {
+                CodeMax::Rewrite rw(ed);
+                for (qsizetype at = 0; at < c.after.size(); at += piece)
+                    rw.append(QByteArrayView(c.after).sliced(at, std::min<qsizetype>(piece, c.after.size() - at)));
+                changed = rw.finish();
+            }
+            EXPECT_EQ(ed.textUtf8(), c.after);
+            EXPECT_EQ(changed, c.before != c.after);
+            EXPECT_EQ(ed.revision() != rev, changed);
+            EXPECT_EQ(ed.canUndo(), changed ? false : couldUndo);
+            EXPECT_EQ(undoState.count(), changed && couldUndo ? 1 : 0);
+        }
+    }
+}
+
+TEST(CodeMaxText, RewriteKeepsReadOnlyAndDropsBookmarksOnChange)
+{
+    CodeMax ed;
+    ed.setText("<a>\r\n<b/>\r\n</a>");
+    sci(ed, B::SCI_MARKERADD, 1, CodeMax::kBookmarkMarker);
+    ed.scintilla()->setReadOnly(true);
+    {
+        CodeMax::Rewrite rw(ed);
+        rw.append("<a>\r\n<b/>\r\n</a>");
+        EXPECT_FALSE(rw.finish());
+    }
+    EXPECT_NE(sci(ed, B::SCI_MARKERGET, 1) & (1 << CodeMax::kBookmarkMarker), 0) << "the same text: nothing lost";
+    {
+        CodeMax::Rewrite rw(ed);
+        rw.append("<a>\r\n<c/>\r\n</a>");
+    }  // finished when it goes
+    EXPECT_EQ(ed.text(), "<a>\r\n<c/>\r\n</a>");
+    EXPECT_TRUE(ed.scintilla()->isReadOnly());
+    EXPECT_EQ(sci(ed, B::SCI_MARKERGET, 1) & (1 << CodeMax::kBookmarkMarker), 0);
+}
+
 TEST(CodeMaxText, DisplayWhitespace)
 {
     CodeMax ed;
