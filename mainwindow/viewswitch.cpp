@@ -79,7 +79,7 @@ void mainfrm::SSTab1_Click(int previousTab)
             bool replaced;
             {
                 const QSignalBlocker quiet(CodeMax1);
-                qv::editor::CodeMax::Rewrite rewrite(*CodeMax1);
+                qv::editor::CodeMax::Rewrite rewrite(*CodeMax1, mymod::xmldoc().sizeHint());
                 mymod::xmldoc().writeUtf8([&](QByteArrayView piece) {
                     hash.add(piece);
                     rewrite.append(piece);

@@ -305,10 +305,12 @@ struct Writer {
     QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
     const std::function<bool(QByteArrayView)>* sink = nullptr;
     bool stopped = false;
+    qsizetype written = 0;
     static constexpr size_t kPiece = 256 * 1024;
     void spill()
     {
         if (sink) {
+            written += qsizetype(out.size());
             if (!stopped && !out.empty()) stopped = !(*sink)(QByteArrayView(out.data(), qsizetype(out.size())));
             out.clear();
             return;
@@ -1222,6 +1224,7 @@ bool Document::writeUtf8(const std::function<bool(QByteArrayView)>& sink) const
         w.out.append("\r\n");
     }
     w.spill();
+    if (!w.stopped) m_sizeHint = w.written;
     return !w.stopped;
 }
 
@@ -1233,7 +1236,6 @@ QByteArray Document::xmlUtf8() const
         out.append(piece);
         return true;
     });
-    m_sizeHint = out.size();
     return out;
 }
 

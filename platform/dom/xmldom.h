@@ -222,6 +222,9 @@ public:
     // (false from the sink stops the writing; the call then returns false).
     QByteArray xmlUtf8() const;
     bool writeUtf8(const std::function<bool(QByteArrayView)>& sink) const;
+    // About how long the next serialisation will be, in UTF-8 bytes: the length of the last
+    // one, or of the text last loaded.
+    qsizetype sizeHint() const { return m_sizeHint; }
 
     // The encoding the document declared (empty when none) and the one it was read in.
     QString declaredEncoding() const;

@@ -493,7 +493,7 @@ QByteArrayView CodeMax::utf8View() const
     return p ? QByteArrayView(p, n) : QByteArrayView();
 }
 
-CodeMax::Rewrite::Rewrite(CodeMax& editor) : m_editor(editor)
+CodeMax::Rewrite::Rewrite(CodeMax& editor, qsizetype expectedSize) : m_editor(editor), m_expected(expectedSize)
 {
     Impl* d = editor.d;
     ++d->busy;
@@ -520,6 +520,10 @@ void CodeMax::Rewrite::cutOld(qsizetype at)
         m_editor.d->send(B::SCI_DELETERANGE, at, long(m_oldLen - at));
         m_changed = true;
     }
+    // Room for the whole new text at once (with a little to spare, so that the last piece
+    // does not grow it again): growing step by step would copy the text several times.
+    if (m_expected > at)
+        m_editor.d->send(B::SCI_ALLOCATE, long(m_expected + m_expected / 64 + 65536));
 }
 
 void CodeMax::Rewrite::append(QByteArrayView piece)

@@ -129,10 +129,10 @@ public:
     // Replaces the text by one written in pieces, with the end state of setTextUtf8 on the
     // whole: the start that the old and the new text share stays as it is, and no text goes
     // into the undo record (emptied when the text changed). Nothing else may change the text
-    // while a Rewrite is open.
+    // while a Rewrite is open. expectedSize, when known, is about the new text's length.
     class Rewrite {
     public:
-        explicit Rewrite(CodeMax& editor);
+        explicit Rewrite(CodeMax& editor, qsizetype expectedSize = 0);
         ~Rewrite();
         Rewrite(const Rewrite&) = delete;
         Rewrite& operator=(const Rewrite&) = delete;
@@ -146,6 +146,7 @@ public:
         const char* m_old = nullptr;  // the old text, while the new one still matches it
         qsizetype m_oldLen = 0;
         qsizetype m_matched = 0;
+        qsizetype m_expected = 0;
         bool m_matching = true;
         bool m_changed = false;
         bool m_open = true;
