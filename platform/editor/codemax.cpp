@@ -512,7 +512,13 @@ CodeMax::Rewrite::~Rewrite()
         finish();
 }
 
-void CodeMax::Rewrite::cutOld(qsizetype at)
+namespace {
+// Room to ask for the given length: a little to spare, so that the last piece does not make
+// the editor grow its buffers once more.
+long withSpare(qsizetype n) { return long(n + n / 64 + 65536); }
+}  // namespace
+
+void CodeMax::Rewrite::cutOld(qsizetype at, bool more)
 {
     m_matching = false;
     m_old = nullptr;
@@ -520,10 +526,13 @@ void CodeMax::Rewrite::cutOld(qsizetype at)
         m_editor.d->send(B::SCI_DELETERANGE, at, long(m_oldLen - at));
         m_changed = true;
     }
-    // Room for the whole new text at once (with a little to spare, so that the last piece
-    // does not grow it again): growing step by step would copy the text several times.
-    if (m_expected > at)
-        m_editor.d->send(B::SCI_ALLOCATE, long(m_expected + m_expected / 64 + 65536));
+    m_length = at;
+    // Room for the whole new text at once: growing step by step would copy the text several
+    // times over.
+    if (more && m_expected > at) {
+        m_room = withSpare(m_expected);
+        m_editor.d->send(B::SCI_ALLOCATE, m_room);
+    }
 }
 
 void CodeMax::Rewrite::append(QByteArrayView piece)
@@ -537,11 +546,18 @@ void CodeMax::Rewrite::append(QByteArrayView piece)
         m_matched += same;
         if (same == piece.size())
             return;
-        cutOld(m_matched);
+        cutOld(m_matched, true);
         piece = piece.sliced(same);
     }
-    m_editor.d->sendText(B::SCI_APPENDTEXT, long(piece.size()), piece.data());
     m_changed = true;
+    if (m_pending.empty() && m_length + piece.size() < m_room) {
+        m_editor.d->sendText(B::SCI_APPENDTEXT, long(piece.size()), piece.data());
+        m_length += piece.size();
+    } else {
+        // More than the room made: the rest waits, so that the editor grows once, at the end.
+        m_pending.emplace_back(piece.data(), piece.size());
+        m_pendingBytes += piece.size();
+    }
 }
 
 bool CodeMax::Rewrite::finish()
@@ -550,8 +566,16 @@ bool CodeMax::Rewrite::finish()
         return m_changed;
     m_open = false;
     if (m_matching)
-        cutOld(m_matched);  // an old text longer than the new one loses its end
+        cutOld(m_matched, false);  // an old text longer than the new one loses its end
     Impl* d = m_editor.d;
+    if (!m_pending.empty()) {
+        d->send(B::SCI_ALLOCATE, withSpare(m_length + m_pendingBytes));
+        for (QByteArray& piece : m_pending) {
+            d->sendText(B::SCI_APPENDTEXT, long(piece.size()), piece.constData());
+            piece = QByteArray();
+        }
+        m_pending.clear();
+    }
     if (m_changed) {
         d->send(B::SCI_EMPTYUNDOBUFFER);
         d->send(B::SCI_MARKERDELETEALL, CodeMax::kBookmarkMarker);

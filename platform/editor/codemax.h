@@ -147,11 +147,15 @@ public:
         qsizetype m_oldLen = 0;
         qsizetype m_matched = 0;
         qsizetype m_expected = 0;
+        qsizetype m_length = 0;  // of the text once the old one is cut
+        qsizetype m_room = 0;    // what the editor was asked to make room for
+        std::vector<QByteArray> m_pending;
+        qsizetype m_pendingBytes = 0;
         bool m_matching = true;
         bool m_changed = false;
         bool m_open = true;
         bool m_readOnly = false;
-        void cutOld(qsizetype at);
+        void cutOld(qsizetype at, bool more);
     };
 
     // Moves on every change of the text, whoever makes it (typing, commands, setText,

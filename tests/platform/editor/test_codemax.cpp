@@ -360,8 +360,10 @@ TEST(CodeMaxText, RewriteInPiecesEndsAsTheNewText)
         {"<a>x</a>\r\n", "<a>x</a>"}, {"<a>x</a>", "<a>y</a>"}, {"x<a/>", "y<a/>"}, {"caf\xC3\xA9", "caf\xC3\xA8!"},
     };
     for (const auto& c : cases) {
-        for (int piece : {1, 2, 1000}) {
-            SCOPED_TRACE(c.before.toStdString() + " -> " + c.after.toStdString() + " in " + std::to_string(piece));
+        // With no guess at the length, a guess too small and one too large.
+        for (auto [piece, expected] : {std::pair{1, 0}, {2, 3}, {1, 1000}, {1000, 0}}) {
+            SCOPED_TRACE(c.before.toStdString() + " -> " + c.after.toStdString() + " in " + std::to_string(piece) +
+                         " expecting " + std::to_string(expected));
             CodeMax ed;
             // Typed over an empty text: an undo record to lose, or to keep.
             ed.setSelText(QString::fromUtf8(c.before));
@@ -370,7 +372,7 @@ TEST(CodeMaxText, RewriteInPiecesEndsAsTheNewText)
             QSignalSpy undoState(&ed, &CodeMax::undoStateChange);
             bool changed;
             {
-                CodeMax::Rewrite rw(ed);
+                CodeMax::Rewrite rw(ed, expected);
                 for (qsizetype at = 0; at < c.after.size(); at += piece)
                     rw.append(QByteArrayView(c.after).sliced(at, std::min<qsizetype>(piece, c.after.size() - at)));
                 changed = rw.finish();
