@@ -551,7 +551,7 @@ struct Writer {
 
     // Indentation stops growing here, so that very deep documents do not serialise
     // to quadratic size.
-    static constexpr int kMaxIndent = 64;
+    static constexpr int kMaxIndent = detail::kMaxIndent;
     void newline(int depth)
     {
         static const std::string tabs(kMaxIndent, '\t');

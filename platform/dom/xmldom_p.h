@@ -156,6 +156,9 @@ QString declaredEncodingOf(const char* data, qsizetype len);
 // What vouches for the UTF-8 the parser is given; says how to word a bad byte.
 enum class Utf8Source { Text, Assumed, Declared, Bom, Converted };
 
+// The most tabs a line of the serialisation is indented by.
+constexpr int kMaxIndent = 64;
+
 struct DecodeFailure {
     int code = 0;
     QString reason;

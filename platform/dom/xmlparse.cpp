@@ -65,6 +65,7 @@ struct Builder {
         size_t kidsStart;  // where its children start in kids
     };
     std::vector<Frame> stack;
+    qint64 sizeDelta = 0;  // how much longer than the input its serialisation will be, about
     // Children of the open elements, each element's run moved to the arena when it ends.
     std::vector<Node*> kids;
     // Whitespace-only text held back until its parent's content is known.
@@ -474,6 +475,14 @@ struct Builder {
         flushText();
         if (stack.empty()) return;
         Frame& f = stack.back();
+        if (f.structural && !f.mixed && !f.preserve) {
+            // Written out, element content goes on lines of its own, indented by tabs, in
+            // place of the whitespace read: a guess at the text's length to come.
+            for (size_t p = f.pendingStart; p < pending.size(); ++p) sizeDelta -= spaceTexts[pending[p].text].n;
+            const qint64 depth = qint64(stack.size()) - 1;
+            sizeDelta += qint64(kids.size() - f.kidsStart) * (2 + std::min<qint64>(depth + 1, detail::kMaxIndent)) + 2 +
+                         std::min<qint64>(depth, detail::kMaxIndent);
+        }
         if (pending.size() > f.pendingStart) {
             if (f.structural) pending.resize(f.pendingStart);  // element content: indentation only
             else materialise(f);                              // whitespace is all there is
@@ -834,7 +843,7 @@ bool Document::parseUtf8(const QByteArray& utf8, int offset, detail::Utf8Source 
     }
     Builder b(this, utf8.constData() + offset, n, source);
     const bool ok = b.run();
-    m_sizeHint = ok ? n : 0;
+    m_sizeHint = ok ? qsizetype(std::max<qint64>(n / 2, n + b.sizeDelta)) : 0;
     return ok;
 }
 
