@@ -57,15 +57,26 @@ bool DocumentCore::filchang()
 bool DocumentCore::cndsavefunc(const QString& path)
 {
     const qv::ui::BusyPointer busy;
-    const QString text = currentCopy();
     QString why;
-    const bool asRead = m_shown && text == m_shownText;
-    if (!(asRead ? mymod::WriteBytesFile(path, m_shownBytes, &why) : mymod::WriteDocumentFile(path, text, &why))) {
+    QByteArray hash;
+    bool written;
+    if (m_shown) {
+        const QString text = currentCopy();
+        const bool asRead = text == m_shownText;
+        written = asRead ? mymod::WriteBytesFile(path, m_shownBytes, &why) : mymod::WriteDocumentFile(path, text, &why);
+        hash = snapshotHash(text);
+    } else {
+        // The current copy as UTF-8, written and hashed without a copy in characters.
+        QByteArray text = currentCopyUtf8();
+        hash = qv::TextHash::of(text);
+        written = mymod::WriteDocumentFile(path, std::move(text), &why);
+    }
+    if (!written) {
         qv::ui::msgBox(m_host.hostWindow(), "The document could not be saved to '" + path + "':\r\n" + why,
                        qv::ui::Buttons::OK, qv::ui::Icon::Exclamation, mymod::kAppTitle);
         return false;
     }
-    takeSnapshot(text);
+    takeSnapshotHash(hash);
     m_host.setSaveEnabled(true);
     return true;
 }
@@ -97,8 +108,13 @@ void DocumentCore::takeSnapshot()
 
 void DocumentCore::takeSnapshot(const QString& text)
 {
+    takeSnapshotHash(snapshotHash(text));
+}
+
+void DocumentCore::takeSnapshotHash(const QByteArray& hash)
+{
     m_saved = Saved{};
-    m_saved.hash = snapshotHash(text);
+    m_saved.hash = hash;
     const int tab = m_host.tabIndex();
     if (tab == 0 || (tab == 2 && m_host.tag() == "0")) {
         m_saved.fromDom = true;
@@ -235,6 +251,20 @@ bool DocumentCore::closeDocument()
     }
     kiltmpfyl();
     return true;
+}
+
+QByteArray DocumentCore::currentCopyUtf8() const
+{
+    switch (m_host.tabIndex()) {
+    case 0:
+        return mymod::xmldoc().xmlUtf8();
+    case 1:
+        return m_host.hostEditor()->textUtf8();
+    case 2:
+        return m_host.tag() == "0" ? mymod::xmldoc().xmlUtf8() : m_host.hostEditor()->textUtf8();
+    default:
+        return QByteArray();
+    }
 }
 
 QString DocumentCore::currentCopy() const

@@ -27,6 +27,7 @@ public:
     // takeSnapshot(text) the text just saved from the current copy.
     void takeSnapshot();
     void takeSnapshot(const QString& text);
+    void takeSnapshotHash(const QByteArray& textHash);
     // The text is the one the snapshot holds.
     bool isSaved(const QString& text);
     // The DOM was just written out at its present revision, to a text of this hash: the
@@ -62,6 +63,7 @@ public:
 
     // --- document commands -----------------------------------------------------
     QString currentCopy() const;
+    QByteArray currentCopyUtf8() const;
     QString previewCopyPath() const;
     bool filchang();
     bool cndsavefunc(const QString& path);

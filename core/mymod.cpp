@@ -159,6 +159,21 @@ bool WriteDocumentFile(const QString& fileName, const QString& text, QString* er
     return WriteBytesFile(fileName, bytes, error);
 }
 
+bool WriteDocumentFile(const QString& fileName, QByteArray text, QString* error)
+{
+    bool ok = true;
+    QString why;
+    text.append("\r\n");
+    const QByteArray bytes = qv::dom::encodeForSave(text, ok, why);
+    text = QByteArray();  // the encoded bytes may be another copy: one is enough
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return WriteBytesFile(fileName, bytes, error);
+}
+
 QStringList LoadListFile(const QString& fileName)
 {
     QStringList items;

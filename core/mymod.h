@@ -53,6 +53,8 @@ bool WriteBytesFile(const QString& fileName, const QByteArray& bytes, QString* e
 // Writes a document's text + CR LF in the encoding its own declaration names (UTF-8
 // when none), atomically; false with the reason when it cannot be written.
 bool WriteDocumentFile(const QString& fileName, const QString& text, QString* error = nullptr);
+// The same for the text as UTF-8 (moved in, it is not copied).
+bool WriteDocumentFile(const QString& fileName, QByteArray utf8Text, QString* error = nullptr);
 void LoadListFile(const QString& fileName, QListWidget* list);
 QStringList LoadListFile(const QString& fileName);
 int FreeFileIndex(const QString& baseName);

@@ -213,7 +213,7 @@ void frmprview::refrs()
     WebBrowser1->setSilent(true);
     // Never show another file's content under a copy's name: a copy that cannot be
     // written is reported in the page.
-    if (!mymod::WriteDocumentFile(preview, m_core.currentCopy(), &why)) {
+    if (!mymod::WriteDocumentFile(preview, m_core.currentCopyUtf8(), &why)) {
         showFailure(preview, why);
         return;
     }

@@ -100,11 +100,11 @@ void mainfrm::SSTab1_Click(int previousTab)
         tolbr(true, false, true);
     } else if (tab == 2) {
         qiktagfrm::closeWindow();
-        const QString text = previousTab != 0 ? CodeMax1->text() : mymod::xmldoc().xml();
+        QByteArray text = previousTab != 0 ? CodeMax1->textUtf8() : mymod::xmldoc().xmlUtf8();
         const QString copy = m_core->previewCopyPath();
         QString why;
         WebBrowser1->setSilent(true);
-        if (mymod::WriteDocumentFile(copy, text, &why))
+        if (mymod::WriteDocumentFile(copy, std::move(text), &why))
             WebBrowser1->navigate(copy);
         else
             // Never show what another file holds under the copy's name.
@@ -130,7 +130,7 @@ void mainfrm::Toolbar3_ButtonClick(const QString& key)
         // After Save As the copy of the new name is not written yet.
         const QString copy = m_core->previewCopyPath();
         if (!mymod::FileExists(copy))
-            mymod::WriteDocumentFile(copy, m_core->currentCopy());
+            mymod::WriteDocumentFile(copy, m_core->currentCopyUtf8());
         WebBrowser1->navigate(copy);
     }
     else if (key == QLatin1String("forward"))

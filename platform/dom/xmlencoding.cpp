@@ -709,6 +709,15 @@ bool writable(iconv_t to, iconv_t from)
 
 }  // namespace
 
+QByteArray encodeForSave(const QByteArray& utf8, bool& ok, QString& error)
+{
+    ok = true;
+    error.clear();
+    if (isUtf8Name(declaredEncodingOf(utf8.constData(), utf8.size()).toLatin1()) && QByteArrayView(utf8).isValidUtf8())
+        return utf8;
+    return encodeForSave(QString::fromUtf8(utf8), ok, error);
+}
+
 QByteArray encodeForSave(const QString& text, bool& ok, QString& error)
 {
     ok = true;

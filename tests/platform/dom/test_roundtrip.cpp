@@ -40,6 +40,12 @@ Saved save(const Document& d)
 {
     Saved s;
     s.bytes = encodeForSave(d.xml(), s.ok, s.error);
+    // The text given as UTF-8 is saved the same.
+    Saved u;
+    u.bytes = encodeForSave(d.xmlUtf8(), u.ok, u.error);
+    EXPECT_EQ(u.bytes, s.bytes);
+    EXPECT_EQ(u.ok, s.ok);
+    EXPECT_EQ(u.error, s.error);
     return s;
 }
 
