@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTreeView>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "core/mymod.h"
 #include "core/document.h"
@@ -217,6 +220,42 @@ int runCase(const QString& path)
     return 0;
 }
 
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The program's start as a user sees it, without the splash: from the process's start (the
+// parent's clock reading, startNs) until the tree has been painted with the document loaded.
+// Prints "launch S" and "launchpeak MB".
+int runLaunch(const QString& path, qint64 startNs)
+{
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    mymod::setTempFolder(QDir::tempPath());
+    qv::ui::setMessageHandler([](const qv::ui::MessageRequest&) { return qv::ui::vbOK; });
+    auto* w = new mainfrm;
+    w->TreeView1->widget()->viewport()->installEventFilter(&watch);
+    w->core().prelodr(path);
+    w->show();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    const double launch = (monotonicNs() - startNs) / 1e9;
+    std::printf("launch %.3f\nlaunchpeak %.1f\nlaunchnodes %d\n", launch, peakMB(), w->TreeView1->count());
+    delete w;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +267,8 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == "--case")
         return runCase(args[2]);
+    if (args.size() == 4 && args[1] == "--launch")
+        return runLaunch(args[2], args[3].toLongLong());
     if (args.size() == 3 && args[1] == "--branch")
         return runBranch(args[2].toInt());
 
@@ -276,12 +317,17 @@ int main(int argc, char** argv)
             QFile::remove(formatted);
 
             QHash<QString, double> fig = figures({"--case", file});
+            const QHash<QString, double> started =
+                figures({"--launch", file, QString::number(monotonicNs())});
             if (!fig.contains("load")) {
                 out << size << "MB " << kind << " failed\n";
                 out.flush();
                 continue;
             }
             const QString tag = size + "MB " + kind;
+            out << QString("%1 launch-to-tree-painted %2 s %3x stream, peak %4 MB %5x file\n")
+                       .arg(tag).arg(started["launch"], 0, 'f', 2).arg(started["launch"] / stream, 0, 'f', 2)
+                       .arg(started["launchpeak"], 0, 'f', 0).arg(started["launchpeak"] / fileMB, 0, 'f', 1);
             out << QString("%1 load %2 s %3x stream %4x dom\n")
                        .arg(tag).arg(fig["load"], 0, 'f', 2).arg(fig["load"] / stream, 0, 'f', 2)
                        .arg(fig["load"] / dom, 0, 'f', 2);
