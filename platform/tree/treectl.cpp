@@ -938,13 +938,17 @@ TreeNode* TreeControl::reach(int index)
         TreeNode** end = kids + p->m_nKids;
         TreeNode** at = std::upper_bound(kids, end, index,
                                          [](int i, const TreeNode* n) { return i < n->m_index; });
-        if (at == kids)
-            return nullptr;
+        if (at == kids) {
+            makeAll();  // places that no longer fit: the whole tree made as it is now
+            break;
+        }
         p = at[-1];
         if (p->m_index == index)
             return p;
-        if (!p->m_nKids && !(p->m_flags & TreeNode::kDeferred))
-            return nullptr;
+        if (!p->m_nKids && !(p->m_flags & TreeNode::kDeferred)) {
+            makeAll();
+            break;
+        }
     }
     return index >= 1 && index <= count() ? m_nodes[size_t(index - 1)] : nullptr;
 }
