@@ -166,6 +166,9 @@ XmlTree::~XmlTree()
 {
     m_events.reset();
     TreeView1->untrack(&dragnode);
+    // The control may outlive us: it must not call back.
+    TreeView1->setLabelSource(nullptr);
+    TreeView1->setChildSource({});
 }
 
 void XmlTree::rebuildTree()
@@ -174,7 +177,6 @@ void XmlTree::rebuildTree()
     if (TreeNode* root = TreeView1->item(1))
         root->setExpanded(true);
 }
-
 
 QString XmlTree::builtLabel(Node* n)
 {

@@ -928,12 +928,26 @@ void TreeControl::makeChildren(TreeNode* p)
 TreeNode* TreeControl::reach(int index)
 {
     // Down from the deferred top, at each level into the last child that starts at or
-    // before the index: its range holds the node.
+    // before the index: its range holds the node. Making a level's children walks the whole
+    // branch below it, so deep down a large branch (past twice the first branch's size) the
+    // rest of the branch is made in one walk instead.
     TreeNode* p = m_deferTop;
+    qint64 spent = 0;
+    qint64 budget = -1;
     while (m_deferTop) {
-        makeChildren(p);
-        if (!m_deferTop)
-            break;
+        if (p->m_flags & TreeNode::kDeferred) {
+            const qint64 room = rangeEnd(p) - p->m_index;
+            if (budget < 0)
+                budget = 2 * room;
+            if (spent + room > budget) {
+                makeBelow(p);
+                break;
+            }
+            spent += room;
+            makeChildren(p);
+            if (!m_deferTop)
+                break;
+        }
         TreeNode** kids = p->m_kids;
         TreeNode** end = kids + p->m_nKids;
         TreeNode** at = std::upper_bound(kids, end, index,
@@ -953,6 +967,44 @@ TreeNode* TreeControl::reach(int index)
     return index >= 1 && index <= count() ? m_nodes[size_t(index - 1)] : nullptr;
 }
 
+void TreeControl::putAt(size_t& at, TreeNode* n)
+{
+    if (at < m_nodes.size())
+        m_nodes[at] = n;
+    else
+        m_nodes.push_back(n);
+    n->m_index = int(++at);
+}
+
+void TreeControl::growBelow(TreeNode* n, size_t& at)
+{
+    n->m_flags &= quint8(~TreeNode::kDeferred);
+    if (!m_childSource.subtree)
+        return;
+    std::vector<TreeNode*> chain{n};
+    m_childSource.subtree(n, [&](int depth, int image) {
+        if (depth < 1 || size_t(depth) > chain.size())
+            return;
+        chain.resize(size_t(depth));
+        TreeNode* c = madeNode(chain.back(), image);
+        putAt(at, c);
+        keyByNumber(c, quint64(m_deferKeyBase + c->m_index));
+        chain.push_back(c);
+    });
+}
+
+void TreeControl::makeBelow(TreeNode* p)
+{
+    const qint64 end = rangeEnd(p);
+    --m_deferred;
+    size_t at = size_t(p->m_index);
+    growBelow(p, at);
+    if (qint64(at) != end)
+        makeAll();  // not the places kept: everything made again in order
+    else if (m_deferred == 0)
+        m_deferTop = nullptr;
+}
+
 void TreeControl::makeAll()
 {
     if (!m_deferTop)
@@ -964,36 +1016,13 @@ void TreeControl::makeAll()
     m_deferTop = nullptr;
     m_deferred = 0;
     size_t at = size_t(top->m_index);
-    auto put = [&](TreeNode* n) {
-        if (at < m_nodes.size())
-            m_nodes[at] = n;
-        else
-            m_nodes.push_back(n);
-        n->m_index = int(++at);
-    };
-    std::vector<TreeNode*> chain;
-    auto grow = [&](TreeNode* n) {
-        n->m_flags &= quint8(~TreeNode::kDeferred);
-        if (!m_childSource.subtree)
-            return;
-        chain.assign(1, n);
-        m_childSource.subtree(n, [&](int depth, int image) {
-            if (depth < 1 || size_t(depth) > chain.size())
-                return;
-            chain.resize(size_t(depth));
-            TreeNode* c = madeNode(chain.back(), image);
-            put(c);
-            keyByNumber(c, quint64(m_deferKeyBase + c->m_index));
-            chain.push_back(c);
-        });
-    };
     struct Level {
         TreeNode* parent;
         int next;
     };
     std::vector<Level> stack;
     if (top->m_flags & TreeNode::kDeferred)
-        grow(top);
+        growBelow(top, at);
     else
         stack.push_back({top, 0});
     while (!stack.empty()) {
@@ -1003,9 +1032,9 @@ void TreeControl::makeAll()
             continue;
         }
         TreeNode* n = l.parent->m_kids[l.next++];
-        put(n);
+        putAt(at, n);
         if (n->m_flags & TreeNode::kDeferred)
-            grow(n);
+            growBelow(n, at);
         else if (n->m_nKids)
             stack.push_back({n, 0});
     }

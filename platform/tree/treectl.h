@@ -233,7 +233,10 @@ private:
     void leavingLastChild(TreeNode* parent);
     // The deferred build: a deferred node's children, and every node not made yet.
     void makeChildren(TreeNode* p);
+    void makeBelow(TreeNode* p);  // every node below p
     void makeAll();
+    void growBelow(TreeNode* n, size_t& at);
+    void putAt(size_t& at, TreeNode* n);
     void placeChildren(TreeNode* p, const std::vector<DeferredChild>& kids);
     TreeNode* madeNode(TreeNode* parent, int image);
     void keyByNumber(TreeNode* n, quint64 number);
