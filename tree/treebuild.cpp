@@ -89,31 +89,6 @@ struct NsScopes {
     }
 };
 
-}  // namespace
-
-XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer, QListWidget* pathList,
-                 TreeHost* host)
-    : TreeView1(view), TreeView2(copyBuffer), List1(pathList), m_host(host)
-{
-    TreeView1->track(&dragnode);
-    TreeView1->setLabelSource([this](const TreeNode* n) { return builtLabel(domNodeOf(n)); });
-    connectEvents();
-}
-
-XmlTree::~XmlTree()
-{
-    m_events.reset();
-    TreeView1->untrack(&dragnode);
-}
-
-void XmlTree::rebuildTree()
-{
-    AddTreeNodes(mymod::xmldoc().documentElement(), QString());
-    if (TreeNode* root = TreeView1->item(1))
-        root->setExpanded(true);
-}
-
-namespace {
 // The image of a node kind; another kind takes the image of the node before it.
 int kindImage(NodeType type, int previous)
 {
@@ -128,7 +103,80 @@ int kindImage(NodeType type, int previous)
 }
 
 bool hasOwnLabel(NodeType type) { return kindImage(type, 0) != 0; }
+
+// Every node below top in pre-order, as the build adds them: its depth under top (1 for a
+// child) and its image.
+template <typename Visit>
+void walkBelow(const Node* top, Visit&& visit)
+{
+    struct Frame {
+        const Node* dom;
+        int next;
+        int count;
+        int prevImage;
+    };
+    std::vector<Frame> stack{{top, 0, top->childCount(), 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next >= f.count) {
+            stack.pop_back();
+            continue;
+        }
+        const Node* child = f.dom->child(f.next++);
+        if (!child)
+            continue;
+        const int image = kindImage(child->nodeType(), f.prevImage);
+        f.prevImage = image;
+        visit(int(stack.size()), image);
+        if (child->hasChildNodes())
+            stack.push_back({child, 0, child->childCount(), 0});
+    }
+}
+
+// The children of a DOM node as a deferred build lays them out: image and subtree size.
+void childrenOf(const Node* d, std::vector<qv::tree::DeferredChild>& out)
+{
+    walkBelow(d, [&out](int depth, int image) {
+        if (depth == 1)
+            out.push_back({image, 0});
+        else
+            ++out.back().below;
+    });
+}
 }  // namespace
+
+XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer, QListWidget* pathList,
+                 TreeHost* host)
+    : TreeView1(view), TreeView2(copyBuffer), List1(pathList), m_host(host)
+{
+    TreeView1->track(&dragnode);
+    TreeView1->setLabelSource([this](const TreeNode* n) { return builtLabel(domNodeOf(n)); });
+    TreeView1->setChildSource({[this](const TreeNode* n, std::vector<qv::tree::DeferredChild>& out) {
+                                   if (const Node* d = domNodeOf(n))
+                                       childrenOf(d, out);
+                               },
+                               [this](const TreeNode* n, const std::function<void(int, int)>& visit) {
+                                   if (const Node* d = domNodeOf(n))
+                                       walkBelow(d, visit);
+                               }});
+    connectEvents();
+}
+
+XmlTree::~XmlTree()
+{
+    m_events.reset();
+    TreeView1->untrack(&dragnode);
+    // The control may outlive us: it must not call back.
+    TreeView1->setLabelSource(nullptr);
+    TreeView1->setChildSource({});
+}
+
+void XmlTree::rebuildTree()
+{
+    AddTreeNodes(mymod::xmldoc().documentElement(), QString());
+    if (TreeNode* root = TreeView1->item(1))
+        root->setExpanded(true);
+}
 
 QString XmlTree::builtLabel(Node* n)
 {
@@ -219,24 +267,30 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
 {
     if (!node)
         return;
-    QString parentKey = parentKeyIn;
-    const bool full = parentKey.isEmpty();
-    if (!full)
-        fixLabels();
-    if (full) {
-        parentKey = "1_";
+    if (parentKeyIn.isEmpty()) {
+        // A full build makes the root's children; the nodes below them are made when they
+        // are first needed (the labels when shown), each with the key and index it would
+        // have had: "<keycount>_" counting up in pre-order.
         TreeView1->clear();
         TreeView1->beginBuild();
         TreeNode* root = TreeView1->add(nullptr, qv::tree::tvwLast, "1_", nametree(node->startTag()), 1, 1);
-        if (root)
+        if (root) {
             root->setSelected(true);
-    }
-    TreeNode* top = TreeView1->item(parentKey);
-    if (!top) {
-        if (full)
-            TreeView1->endBuild();
+            std::vector<qv::tree::DeferredChild> kids;
+            childrenOf(node, kids);
+            qint64 total = 0;
+            for (const auto& k : kids)
+                total += 1 + k.below;
+            if (TreeView1->appendDeferredChildren(root, quint64(keycount + 1), kids))
+                keycount += total;
+        }
+        TreeView1->endBuild();
         return;
     }
+    fixLabels();
+    TreeNode* top = TreeView1->item(parentKeyIn);
+    if (!top)
+        return;
 
     // Depth first, without recursion: a node's subtree comes before its next sibling.
     struct Frame {
@@ -262,15 +316,6 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
         if (!child)
             continue;
         ++keycount;  // the key "<keycount>_", made by the control on demand
-        if (full) {
-            // A full build stores no labels: the control asks for the ones it shows.
-            const int image = kindImage(child->nodeType(), f.prevImage);
-            f.prevImage = image;
-            TreeNode* tn = TreeView1->appendLazyChild(f.tree, quint64(keycount), image);
-            if (tn && child->hasChildNodes())
-                stack.push_back({child, tn, 0, child->childCount(), f.scope, QString(), 0});
-            continue;
-        }
         QString label;
         int image = 0;
         switch (child->nodeType()) {
@@ -323,8 +368,6 @@ void XmlTree::AddTreeNodes(Node* node, const QString& parentKeyIn)
             stack.push_back({child, tn, 0, child->childCount(), scope, QString(), 0});
         }
     }
-    if (full)
-        TreeView1->endBuild();
 }
 
 int XmlTree::GetNodeLevel(TreeNode* node)

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace qv::tree {
@@ -111,9 +112,12 @@ public:
         emit dataChanged(i, i);
     }
 
+    // A deferred node's rows count as always there: its children are made when asked for,
+    // without telling the view.
     QModelIndex index(int row, int column, const QModelIndex& parent) const override
     {
-        const TreeNode* p = nodeAt(parent);
+        TreeNode* p = nodeAt(parent);
+        ctl->makeChildren(p);
         if (column != 0 || row < 0 || row >= p->m_nKids)
             return {};
         return createIndex(row, 0, p->m_kids[row]);
@@ -126,10 +130,21 @@ public:
     }
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.column() > 0 ? 0 : nodeAt(parent)->m_nKids;
+        if (parent.column() > 0)
+            return 0;
+        TreeNode* p = nodeAt(parent);
+        ctl->makeChildren(p);
+        return p->m_nKids;
     }
     int columnCount(const QModelIndex&) const override { return 1; }
-    bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
+    // The expand mark of a node whose children are not made yet makes none of them.
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        if (parent.column() > 0)
+            return false;
+        const TreeNode* p = nodeAt(parent);
+        return p->m_nKids > 0 || (p->m_flags & TreeNode::kDeferred);
+    }
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
         if (!i.isValid())
@@ -137,7 +152,8 @@ public:
         // A leaf tells the view so: the view then keeps no expansion record for it
         // (the node keeps its own, below), which makes expanding large trees cheaper.
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (!static_cast<const TreeNode*>(i.internalPointer())->m_nKids)
+        const TreeNode* n = static_cast<const TreeNode*>(i.internalPointer());
+        if (!n->m_nKids && !(n->m_flags & TreeNode::kDeferred))
             f |= Qt::ItemNeverHasChildren;
         return f;
     }
@@ -317,6 +333,23 @@ void TreeControl::KeyIndex::insertNum(TreeNode* n, quint32 num, quint8 under)
     byNum.insert(packKey(num, under), n);
 }
 
+bool TreeControl::KeyIndex::reserveRun(quint32 first, size_t n)
+{
+    if (!dense.empty() && first >= base && first - base == dense.size()) {
+        dense.resize(dense.size() + n);
+        return true;
+    }
+    if (denseLive > 16)
+        return false;
+    for (TreeNode* d : dense)
+        if (d)
+            byNum.insert(packKey(d->m_keyNum, d->m_under), d);
+    dense.assign(n, nullptr);
+    base = first;
+    denseLive = 0;
+    return true;
+}
+
 void TreeControl::KeyIndex::erase(TreeNode* n)
 {
     if (n->m_flags & TreeNode::kNoKey)
@@ -371,6 +404,7 @@ void TreeNode::setKey(const QString& k)
 {
     if (k == key())
         return;
+    tree()->makeAll();
     auto& keys = tree()->m_keys;
     if (!k.isEmpty() && keys.find(k))
         return;
@@ -405,6 +439,20 @@ void TreeNode::setImage(int i)
         tree()->m_model->changed(this);
 }
 
+TreeNode* TreeNode::child() const
+{
+    if (m_flags & kDeferred)
+        tree()->makeChildren(const_cast<TreeNode*>(this));
+    return m_nKids ? m_kids[0] : nullptr;
+}
+
+int TreeNode::children() const
+{
+    if (m_flags & kDeferred)
+        tree()->makeChildren(const_cast<TreeNode*>(this));
+    return m_nKids;
+}
+
 TreeNode* TreeNode::next() const
 {
     return m_row + 1 < m_parent->m_nKids ? m_parent->m_kids[m_row + 1] : nullptr;
@@ -422,6 +470,8 @@ void TreeNode::setExpanded(bool on)
 {
     TreeControl* t = tree();
     t->flushBranch();
+    if (on)
+        t->makeChildren(this);
     // A leaf keeps its state itself: it shows once the leaf has children.
     if (t->m_building || !m_nKids) {
         m_flags = quint8(on ? (m_flags | kWantExpanded) : (m_flags & ~kWantExpanded));
@@ -467,6 +517,7 @@ bool TreeNode::setParent(TreeNode* newParent)
     TreeControl* t = tree();
     if (!newParent || newParent->tree() != t)
         return false;
+    t->makeAll();
     for (const TreeNode* p = newParent; !(p->m_flags & kRoot); p = p->m_parent)
         if (p == this)
             return false;
@@ -564,13 +615,16 @@ void TreeControl::freeNode(TreeNode* n)
 void TreeControl::freeAll()
 {
     for (TreeNode* n : m_nodes)
-        n->~TreeNode();
+        if (n)
+            n->~TreeNode();
     std::vector<TreeNode*>().swap(m_nodes);
     for (void* c : m_chunks)
         std::free(c);
     std::vector<void*>().swap(m_chunks);
     m_freeList = m_bump = m_bumpEnd = nullptr;
     m_lazyLabels = 0;
+    m_deferTop = nullptr;
+    m_deferred = 0;
     std::free(m_root.m_kids);
     m_root.m_kids = nullptr;
     m_root.m_nKids = 0;
@@ -668,6 +722,7 @@ TreeNode* TreeControl::add(TreeNode* relative, Relationship rel, const QString& 
 {
     if (relative && relative->tree() != this)
         return nullptr;
+    makeAll();
     quint32 num = 0;
     quint8 under = 0;
     const bool numeric = parseKey(key, num, under);
@@ -715,6 +770,7 @@ TreeNode* TreeControl::appendChild(TreeNode* parent, quint64 keyNumber, const QS
         parent = &m_root;
     else if (parent->tree() != this)
         return nullptr;
+    makeAll();
     if (keyNumber > 0xffffffffu) {
         // Past the compact numbers the key is kept as an ordinary one.
         const QString key = QString::number(keyNumber) + QLatin1Char('_');
@@ -748,6 +804,7 @@ void TreeControl::setLabelSource(std::function<QString(const TreeNode*)> source)
 
 void TreeControl::materializeLabels()
 {
+    makeAll();
     if (m_lazyLabels == 0)
         return;
     for (TreeNode* n : m_nodes)
@@ -756,6 +813,232 @@ void TreeControl::materializeLabels()
             n->m_flags &= quint8(~TreeNode::kLazyText);
         }
     m_lazyLabels = 0;
+}
+
+// ---- the deferred build ----
+//
+// Between a deferred build and the first change of the tree's shape the collection is the
+// pre-order of the deferred subtree: a node's index range holds its subtree, the nodes not
+// made keep empty places in it (and in the key run), and a made node with children not
+// made carries kDeferred. Children are always made all together, so a made node's parent has
+// all of its children made.
+
+void TreeControl::setChildSource(ChildSource source) { m_childSource = std::move(source); }
+
+bool TreeControl::appendDeferredChildren(TreeNode* parent, quint64 firstKey, const std::vector<DeferredChild>& kids)
+{
+    if (!m_building || !parent || parent->tree() != this || m_deferTop || parent->m_nKids ||
+        m_nodes.empty() || m_nodes.back() != parent)
+        return false;
+    qint64 total = 0;
+    for (const DeferredChild& k : kids) {
+        if (k.below < 0)
+            return false;
+        total += 1 + k.below;
+    }
+    if (kids.empty())
+        return true;
+    if (count() + total > std::numeric_limits<int>::max())
+        return false;
+    m_nodes.resize(m_nodes.size() + size_t(total));
+    m_deferTop = parent;
+    m_deferKeyBase = qint64(firstKey) - (parent->m_index + 1);
+    // Keys past the compact numbers, or no run to hold them: everything is made now.
+    const bool compact = firstKey >= 1 && firstKey + quint64(total) - 1 <= 0xffffffffu &&
+                         m_keys.reserveRun(quint32(firstKey), size_t(total));
+    placeChildren(parent, kids);
+    if (!compact)
+        makeAll();
+    else if (m_deferred == 0)
+        m_deferTop = nullptr;
+    return true;
+}
+
+TreeNode* TreeControl::madeNode(TreeNode* parent, int image)
+{
+    TreeNode* n = newNode();
+    n->m_image = n->m_selImage = qint16(image);
+    n->m_flags |= TreeNode::kLazyText;
+    ++m_lazyLabels;
+    insertKid(parent, parent->m_nKids, n);
+    return n;
+}
+
+void TreeControl::keyByNumber(TreeNode* n, quint64 number)
+{
+    // A key some other node holds already (the source told of another shape) stays off.
+    if (number <= 0xffffffffu) {
+        if (number > 0 && !m_keys.findNum(quint32(number), 1))
+            m_keys.insertNum(n, quint32(number), 1);
+        return;
+    }
+    const QString key = QString::number(number) + QLatin1Char('_');
+    if (!m_keys.find(key))
+        m_keys.insertStr(n, key);
+}
+
+void TreeControl::placeChildren(TreeNode* p, const std::vector<DeferredChild>& kids)
+{
+    qint64 at = p->m_index + 1;
+    for (const DeferredChild& k : kids) {
+        TreeNode* n = madeNode(p, k.image);
+        n->m_index = int(at);
+        m_nodes[size_t(at - 1)] = n;
+        keyByNumber(n, quint64(m_deferKeyBase + at));
+        if (k.below > 0) {
+            n->m_flags |= TreeNode::kDeferred;
+            ++m_deferred;
+        }
+        at += 1 + k.below;
+    }
+}
+
+qint64 TreeControl::rangeEnd(const TreeNode* n) const
+{
+    // Nothing follows the deferred subtree in the collection.
+    for (; n != m_deferTop; n = n->m_parent)
+        if (const TreeNode* after = n->next())
+            return after->m_index - 1;
+    return count();
+}
+
+void TreeControl::makeChildren(TreeNode* p)
+{
+    if (!(p->m_flags & TreeNode::kDeferred))
+        return;
+    std::vector<DeferredChild> kids;
+    if (m_childSource.children)
+        m_childSource.children(p, kids);
+    qint64 need = 0;
+    for (const DeferredChild& k : kids)
+        need += 1 + std::max<qint64>(k.below, 0);
+    if (kids.empty() || need != rangeEnd(p) - p->m_index) {
+        // The source no longer has the shape the places were kept for: everything is made
+        // now, as the source has it.
+        makeAll();
+        return;
+    }
+    p->m_flags &= quint8(~TreeNode::kDeferred);
+    --m_deferred;
+    placeChildren(p, kids);
+    if (m_deferred == 0)
+        m_deferTop = nullptr;
+}
+
+TreeNode* TreeControl::reach(int index)
+{
+    // Down from the deferred top, at each level into the last child that starts at or
+    // before the index: its range holds the node. Making a level's children walks the whole
+    // branch below it, so deep down a large branch (past twice the first branch's size) the
+    // rest of the branch is made in one walk instead.
+    TreeNode* p = m_deferTop;
+    qint64 spent = 0;
+    qint64 budget = -1;
+    while (m_deferTop) {
+        if (p->m_flags & TreeNode::kDeferred) {
+            const qint64 room = rangeEnd(p) - p->m_index;
+            if (budget < 0)
+                budget = 2 * room;
+            if (spent + room > budget) {
+                makeBelow(p);
+                break;
+            }
+            spent += room;
+            makeChildren(p);
+            if (!m_deferTop)
+                break;
+        }
+        TreeNode** kids = p->m_kids;
+        TreeNode** end = kids + p->m_nKids;
+        TreeNode** at = std::upper_bound(kids, end, index,
+                                         [](int i, const TreeNode* n) { return i < n->m_index; });
+        if (at == kids) {
+            makeAll();  // places that no longer fit: the whole tree made as it is now
+            break;
+        }
+        p = at[-1];
+        if (p->m_index == index)
+            return p;
+        if (!p->m_nKids && !(p->m_flags & TreeNode::kDeferred)) {
+            makeAll();
+            break;
+        }
+    }
+    return index >= 1 && index <= count() ? m_nodes[size_t(index - 1)] : nullptr;
+}
+
+void TreeControl::putAt(size_t& at, TreeNode* n)
+{
+    if (at < m_nodes.size())
+        m_nodes[at] = n;
+    else
+        m_nodes.push_back(n);
+    n->m_index = int(++at);
+}
+
+void TreeControl::growBelow(TreeNode* n, size_t& at)
+{
+    n->m_flags &= quint8(~TreeNode::kDeferred);
+    if (!m_childSource.subtree)
+        return;
+    std::vector<TreeNode*> chain{n};
+    m_childSource.subtree(n, [&](int depth, int image) {
+        if (depth < 1 || size_t(depth) > chain.size())
+            return;
+        chain.resize(size_t(depth));
+        TreeNode* c = madeNode(chain.back(), image);
+        putAt(at, c);
+        keyByNumber(c, quint64(m_deferKeyBase + c->m_index));
+        chain.push_back(c);
+    });
+}
+
+void TreeControl::makeBelow(TreeNode* p)
+{
+    const qint64 end = rangeEnd(p);
+    --m_deferred;
+    size_t at = size_t(p->m_index);
+    growBelow(p, at);
+    if (qint64(at) != end)
+        makeAll();  // not the places kept: everything made again in order
+    else if (m_deferred == 0)
+        m_deferTop = nullptr;
+}
+
+void TreeControl::makeAll()
+{
+    if (!m_deferTop)
+        return;
+    // One pre-order walk of the deferred subtree: made nodes through their children, the
+    // rest from the source, each taking the next place. Where the source agrees with the
+    // places kept, every node keeps its index and key.
+    TreeNode* top = m_deferTop;
+    m_deferTop = nullptr;
+    m_deferred = 0;
+    size_t at = size_t(top->m_index);
+    struct Level {
+        TreeNode* parent;
+        int next;
+    };
+    std::vector<Level> stack;
+    if (top->m_flags & TreeNode::kDeferred)
+        growBelow(top, at);
+    else
+        stack.push_back({top, 0});
+    while (!stack.empty()) {
+        Level& l = stack.back();
+        if (l.next >= l.parent->m_nKids) {
+            stack.pop_back();
+            continue;
+        }
+        TreeNode* n = l.parent->m_kids[l.next++];
+        putAt(at, n);
+        if (n->m_flags & TreeNode::kDeferred)
+            growBelow(n, at);
+        else if (n->m_nKids)
+            stack.push_back({n, 0});
+    }
+    m_nodes.resize(at);
 }
 
 TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int image, int selectedImage)
@@ -812,6 +1095,7 @@ bool TreeControl::remove(TreeNode* node)
 {
     if (!node || node->tree() != this)
         return false;
+    makeAll();
     std::vector<TreeNode*> sub{node};  // every parent before its children
     for (size_t i = 0; i < sub.size(); ++i) {
         const TreeNode* s = sub[i];
@@ -864,13 +1148,26 @@ TreeNode* TreeControl::item(int index) const
 {
     if (index < 1 || index > count())
         return nullptr;
-    return m_nodes[size_t(index - 1)];
+    TreeNode* n = m_nodes[size_t(index - 1)];
+    return n ? n : const_cast<TreeControl*>(this)->reach(index);
 }
 
 TreeNode* TreeControl::item(const QString& key) const
 {
     if (key.isEmpty())
         return nullptr;
+    TreeNode* n = m_keys.find(key);
+    if (n || !m_deferTop)
+        return n;
+    // A key of the deferred build names its node's index.
+    quint32 num;
+    quint8 under;
+    if (!parseKey(key, num, under) || under != 1)
+        return nullptr;
+    const qint64 at = qint64(num) - m_deferKeyBase;
+    if (at <= m_deferTop->m_index || at > count())
+        return nullptr;
+    item(int(at));
     return m_keys.find(key);
 }
 
@@ -952,6 +1249,7 @@ void TreeControl::beginBuild()
         ++m_building;
         return;
     }
+    makeAll();
     flushBranch();
     // The reset makes the view forget expansion and selection; the nodes
     // hold them until the end.
@@ -972,7 +1270,7 @@ void TreeControl::endBuild()
     m_model->endResetModel();
     bool deferred = false;
     for (TreeNode* n : m_nodes) {
-        if (!(n->m_flags & TreeNode::kWantExpanded) || !n->m_nKids)
+        if (!n || !(n->m_flags & TreeNode::kWantExpanded) || !n->m_nKids)
             continue;  // a leaf keeps the state itself
         n->m_flags &= quint8(~TreeNode::kWantExpanded);
         if (!deferred) {
@@ -1039,6 +1337,7 @@ void TreeControl::leavingLastChild(TreeNode* parent)
 
 void TreeControl::expandAll()
 {
+    makeAll();
     flushBranch();
     // Below kDeepestOpen levels nodes stay closed: the view lays out open levels
     // recursively and would run out of stack. Leaves only take the state.
@@ -1081,7 +1380,8 @@ void TreeControl::expandAll()
 void TreeControl::collapseAll()
 {
     for (TreeNode* n : m_nodes)
-        n->m_flags &= quint8(~TreeNode::kWantExpanded);
+        if (n)
+            n->m_flags &= quint8(~TreeNode::kWantExpanded);
     if (m_building)
         return;
     flushBranch();

@@ -24,6 +24,23 @@ enum Relationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvw
 class TreeControl;
 class TreeModel;
 class TreeViewWidget;
+class TreeNode;
+
+// A child as a deferred build knows it before it is made: its image (both images) and the
+// number of nodes in its subtree below it.
+struct DeferredChild {
+    int image = 0;
+    qint64 below = 0;
+};
+
+// Where the children of a node built deferred come from (see appendDeferredChildren).
+struct ChildSource {
+    // The node's children in order.
+    std::function<void(const TreeNode* node, std::vector<DeferredChild>& out)> children;
+    // Every node below the node in pre-order: its depth under the node (1 for a child) and
+    // its image.
+    std::function<void(const TreeNode* node, const std::function<void(int depth, int image)>& visit)> subtree;
+};
 
 // One node: 64 bytes, kept in chunks owned by its control; a pointer to it
 // stays valid until the node is removed.
@@ -46,8 +63,9 @@ public:
     int row() const { return m_row; }      // 0-based place among its siblings
 
     TreeNode* parent() const { return (m_parent->m_flags & kRoot) ? nullptr : m_parent; }
-    TreeNode* child() const { return m_nKids ? m_kids[0] : nullptr; }  // first child
-    int children() const { return m_nKids; }
+    // Children of a deferred build not made yet are made by these two.
+    TreeNode* child() const;  // first child
+    int children() const;
     TreeNode* next() const;
     TreeNode* previous() const { return m_row > 0 ? m_parent->m_kids[m_row - 1] : nullptr; }
     TreeNode* firstSibling() const { return m_parent->m_kids[0]; }
@@ -62,7 +80,8 @@ public:
 private:
     friend class TreeControl;
     friend class TreeModel;
-    enum : quint8 { kNoKey = 1, kStrKey = 2, kWantExpanded = 4, kRoot = 8, kLazyText = 16 };
+    // kDeferred: the node has children that are not made yet.
+    enum : quint8 { kNoKey = 1, kStrKey = 2, kWantExpanded = 4, kRoot = 8, kLazyText = 16, kDeferred = 32 };
     TreeNode() = default;
     ~TreeNode();
     TreeNode(const TreeNode&) = delete;
@@ -103,13 +122,24 @@ public:
     // node's text is set or the labels are made for good.
     TreeNode* appendLazyChild(TreeNode* parent, quint64 keyNumber, int image);
     void setLabelSource(std::function<QString(const TreeNode*)> source);
-    // Every label made on demand is made now and kept.
+    // Every label made on demand is made now and kept (and every node not made yet is made).
     void materializeLabels();
+
+    // The deferred build, between beginBuild and endBuild: parent, the last node of the
+    // collection and still a leaf, gets the given children; the nodes below each of them are
+    // made when they are first needed, through the child source, so that the view makes only
+    // what it shows. Every node of parent's subtree has, made or not, the index and the key
+    // "<number>_" it would have had were the whole subtree added at once in pre-order, the
+    // first child keyed firstKey. Until the first change of the tree's shape (which makes every
+    // remaining node first) nothing tells the nodes not made from the others. False, and nothing
+    // added, when parent is not such a node.
+    bool appendDeferredChildren(TreeNode* parent, quint64 firstKey, const std::vector<DeferredChild>& kids);
+    void setChildSource(ChildSource source);
     bool remove(int index);
     bool remove(const QString& key);
     bool remove(TreeNode* node);
     void clear();
-    int count() const { return int(m_nodes.size()); }
+    int count() const { return int(m_nodes.size()); }  // made or not
     TreeNode* item(int index) const;           // 1-based; nullptr outside 1..count
     TreeNode* item(const QString& key) const;  // by key
     TreeNode* selectedItem() const;
@@ -179,6 +209,9 @@ private:
         TreeNode* findNum(quint32 num, quint8 under) const;
         void insertNum(TreeNode* n, quint32 num, quint8 under);
         void insertStr(TreeNode* n, const QString& key);
+        // The numbers first.. first + n - 1 get empty places of the run; false when they
+        // cannot be (another long run is in use).
+        bool reserveRun(quint32 first, size_t n);
         void erase(TreeNode* n);
         void clear();
     };
@@ -198,6 +231,17 @@ private:
     TreeNode* opensWithChild(TreeNode* parent) const;
     void open(TreeNode* n);
     void leavingLastChild(TreeNode* parent);
+    // The deferred build: a deferred node's children, and every node not made yet.
+    void makeChildren(TreeNode* p);
+    void makeBelow(TreeNode* p);  // every node below p
+    void makeAll();
+    void growBelow(TreeNode* n, size_t& at);
+    void putAt(size_t& at, TreeNode* n);
+    void placeChildren(TreeNode* p, const std::vector<DeferredChild>& kids);
+    TreeNode* madeNode(TreeNode* parent, int image);
+    void keyByNumber(TreeNode* n, quint64 number);
+    TreeNode* reach(int index);
+    qint64 rangeEnd(const TreeNode* n) const;
     void viewMousePress(QMouseEvent* e);
     bool viewMouseMove(QMouseEvent* e);
     bool viewMouseRelease(QMouseEvent* e);
@@ -217,6 +261,12 @@ private:
     TreeNode* m_pendingSelect = nullptr;
     std::function<QString(const TreeNode*)> m_labelSource;
     qsizetype m_lazyLabels = 0;  // nodes whose label is made on demand
+    ChildSource m_childSource;
+    // While a deferred build's subtree has nodes not made: its top, the made nodes with
+    // children not made, and the key number of index i (base + i).
+    TreeNode* m_deferTop = nullptr;
+    qsizetype m_deferred = 0;
+    qint64 m_deferKeyBase = 0;
     QPixmap m_dragIcon;
     bool m_dragging = false;
     bool m_dragInside = false;

@@ -169,3 +169,30 @@ TEST_F(TreeBuild, LabelsMadeWhenShownAreTheBuildsLabels)
         EXPECT_EQ(tree.TreeView1->item(i)->modelIndex().data().toString(), expected[size_t(i - 1)]);
     }
 }
+
+TEST_F(TreeBuild, DeepDocumentReachedAtTheBottom)
+{
+    // 100 000 levels: reaching the bottom, mapping it and making the whole tree use no deep
+    // stack, and the bottom node is the one a whole build would have had there.
+    const int depth = 100000;
+    QString text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "x";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    tree.keycount = 1;
+    load(text);
+    ASSERT_EQ(tree.TreeView1->count(), depth + 1);
+    TreeNode* bottom = tree.TreeView1->item(depth + 1);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->text(), "x");
+    EXPECT_EQ(bottom->key(), QString::number(depth + 1) + "_");
+    EXPECT_EQ(bottom->image(), 5);
+    EXPECT_EQ(tree.TreeView1->item(QString::number(depth) + "_"), bottom->parent());
+    EXPECT_EQ(bottom->parent()->index(), depth);
+    EXPECT_EQ(tree.GetNodepar(bottom)->nodeValue(), "x");
+    tree.TreeView1->expandAll();
+    EXPECT_EQ(tree.TreeView1->count(), depth + 1);
+    EXPECT_EQ(tree.TreeView1->item(depth / 2)->child(), tree.TreeView1->item(depth / 2 + 1));
+}

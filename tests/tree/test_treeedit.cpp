@@ -363,7 +363,10 @@ TEST_F(TreeEdit, CommandsLeaveTheTreeAloneWhenTheDomStepFails)
     const QString buffer = shape(copyBuffer);
     for (const auto& [what, cmd] : commands) {
         load("<r><a/><b><c>t</c></b><d>u</d></r>");
-        // The DOM loses d and b's child behind the tree's back.
+        // The DOM loses d and b's child behind the tree's back, once the tree is whole (as
+        // every command that changes the DOM makes it first: nodes not made yet would come
+        // from the DOM as it is).
+        tree.fixLabels();
         Node* de = mymod::xmldoc().documentElement();
         de->removeChild(de->child(2));
         de->child(1)->removeChild(de->child(1)->child(0));

@@ -731,3 +731,126 @@ TEST_F(TreeCtl, LabelsShowOnOneLineAndWhole)
     EXPECT_EQ(t.widget()->textElideMode(), Qt::ElideNone);
     EXPECT_NE(t.widget()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
+
+namespace {
+
+// What a deferred build's source describes: a tree of images, found by the rows of the path
+// from the node the build started at.
+struct Shape {
+    int image;
+    std::vector<Shape> kids;
+};
+
+qint64 sizeBelow(const Shape& s)
+{
+    qint64 n = 0;
+    for (const Shape& k : s.kids)
+        n += 1 + sizeBelow(k);
+    return n;
+}
+
+ChildSource sourceOf(const Shape& top)
+{
+    auto shapeOf = [&top](const TreeNode* n) -> const Shape* {
+        std::vector<int> rows;
+        for (; n->parent(); n = n->parent())
+            rows.push_back(n->row());
+        const Shape* s = &top;
+        for (auto r = rows.rbegin(); r != rows.rend() && s; ++r)
+            s = size_t(*r) < s->kids.size() ? &s->kids[size_t(*r)] : nullptr;
+        return s;
+    };
+    ChildSource source;
+    source.children = [shapeOf](const TreeNode* n, std::vector<DeferredChild>& out) {
+        if (const Shape* s = shapeOf(n))
+            for (const Shape& k : s->kids)
+                out.push_back({k.image, sizeBelow(k)});
+    };
+    source.subtree = [shapeOf](const TreeNode* n, const std::function<void(int, int)>& visit) {
+        std::function<void(const Shape&, int)> walk = [&](const Shape& s, int depth) {
+            for (const Shape& k : s.kids) {
+                visit(depth, k.image);
+                walk(k, depth + 1);
+            }
+        };
+        if (const Shape* s = shapeOf(n))
+            walk(*s, 1);
+    };
+    return source;
+}
+
+// The shape the tree has now, in the same terms.
+Shape shapeOfTree(const TreeNode* n)
+{
+    Shape s{n->image(), {}};
+    for (const TreeNode* c = n->child(); c; c = c->next())
+        s.kids.push_back(shapeOfTree(c));
+    return s;
+}
+
+bool operator==(const Shape& a, const Shape& b) { return a.image == b.image && a.kids == b.kids; }
+
+}  // namespace
+
+TEST(TreeCtlBuild, DeferredNodesFollowASourceThatNoLongerFitsTheirPlaces)
+{
+    // Three branches of three levels; the source then loses or gains nodes before they are made.
+    const Shape leaf{5, {}};
+    const Shape branch{1, {{1, {leaf, leaf}}, leaf, {1, {leaf}}}};
+    struct Case {
+        const char* what;
+        std::function<void(Shape&)> change;
+    };
+    const Case cases[] = {
+        {"fewer", [](Shape& s) { s.kids[1].kids[0].kids.clear(); }},
+        {"more", [&](Shape& s) { s.kids[2].kids[2].kids = {branch, leaf}; }},
+        {"none at all", [](Shape& s) { s.kids[0].kids.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape shape{1, {branch, branch, branch}};
+        TreeControl t;
+        t.setChildSource(sourceOf(shape));
+        t.beginBuild();
+        TreeNode* top = t.add(nullptr, tvwLast, "1_", "top", 1, 1);
+        std::vector<DeferredChild> kids;
+        for (const Shape& k : shape.kids)
+            kids.push_back({k.image, sizeBelow(k)});
+        ASSERT_TRUE(t.appendDeferredChildren(top, 2, kids));
+        t.endBuild();
+        ASSERT_EQ(t.count(), 1 + sizeBelow(shape));
+        c.change(shape);
+        // Reached through a place laid out for the old shape.
+        t.item(t.count() - 1);
+        EXPECT_TRUE(shapeOfTree(top) == shape);
+        expectIndexesDense(t);
+        // Keys stay unique (a node the old places had no room for may go without one), and
+        // the nodes made before keep theirs.
+        QSet<QString> keys;
+        for (int i = 1; i <= t.count(); ++i) {
+            const QString key = t.item(i)->key();
+            if (key.isEmpty())
+                continue;
+            EXPECT_TRUE(!keys.contains(key) && t.item(key) == t.item(i)) << key.toStdString();
+            keys.insert(key);
+        }
+        EXPECT_EQ(top->child()->next()->key(), "9_");
+    }
+}
+
+TEST(TreeCtlBuild, DeferredChildrenOnlyForTheLastLeafOfABuild)
+{
+    const std::vector<DeferredChild> kids{{1, 2}, {5, 0}};
+    TreeControl t;
+    TreeNode* a = t.add(nullptr, tvwLast, "a", "a", 1, 1);
+    EXPECT_FALSE(t.appendDeferredChildren(a, 2, kids)) << "outside a build";
+    t.beginBuild();
+    TreeNode* b = t.add(nullptr, tvwLast, "b", "b", 1, 1);
+    EXPECT_FALSE(t.appendDeferredChildren(a, 2, kids)) << "not the last node";
+    t.add(b, tvwChild, "c", "c", 1, 1);
+    EXPECT_FALSE(t.appendDeferredChildren(b, 2, kids)) << "not a leaf";
+    EXPECT_FALSE(t.appendDeferredChildren(t.item("c"), 2, {{1, -1}})) << "a negative size";
+    t.endBuild();
+    EXPECT_EQ(t.count(), 3);
+    expectIndexesDense(t);
+}
