@@ -223,23 +223,50 @@ QString XmlTree::builtLabel(Node* n)
 
 Node* XmlTree::domNodeOf(const TreeNode* node) const
 {
-    // The places among the siblings from the node up to the root, then read root first.
-    std::vector<int> rows;
+    if (m_labelWalk && node) {
+        // Labels are made in collection order, which after a build is the tree's pre-order:
+        // the parent is then on the path to the node asked before.
+        const TreeNode* parent = node->parent();
+        while (!m_labelPath.empty() && m_labelPath.back().first != parent)
+            m_labelPath.pop_back();
+        if (parent && !m_labelPath.empty()) {
+            Node* p = m_labelPath.back().second;
+            Node* n = p ? p->child(node->row()) : nullptr;
+            m_labelPath.emplace_back(node, n);
+            return n;
+        }
+    }
+    // The nodes from this one up to the root, then their places read root first.
+    std::vector<const TreeNode*> chain;
     const TreeNode* cur = node;
     while (cur && cur->index() != 1) {
-        rows.push_back(cur->row());
+        chain.push_back(cur);
         cur = cur->parent();
     }
     if (!cur)
         return nullptr;
     Node* n = mymod::xmldoc().documentElement();
-    for (auto it = rows.rbegin(); it != rows.rend() && n; ++it)
-        n = n->child(*it);
+    if (m_labelWalk)
+        m_labelPath.assign(1, {cur, n});
+    for (auto it = chain.rbegin(); it != chain.rend() && n; ++it) {
+        n = n->child((*it)->row());
+        if (m_labelWalk)
+            m_labelPath.emplace_back(*it, n);
+    }
     return n;
 }
 
 void XmlTree::fixLabels()
 {
+    struct Walk {
+        const XmlTree* t;
+        explicit Walk(const XmlTree* t) : t(t) { t->m_labelWalk = true; }
+        ~Walk()
+        {
+            t->m_labelWalk = false;
+            t->m_labelPath.clear();
+        }
+    } walk(this);
     TreeView1->materializeLabels();
 }
 
