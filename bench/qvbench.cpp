@@ -181,6 +181,12 @@ int runCase(const QString& path)
                 backUnchanged, toTextAgain, backEdited, save);
     std::printf("peaktextandback %.1f\nswitchok %d\n", peakTextAndBack, int(w.tabIndex() == 0));
 
+    // The first tree command after a load makes the whole tree and its labels for good:
+    // Delete of the root's second child.
+    w.TreeView1->item(1)->child()->next()->setSelected(true);
+    const double firstEdit = timed([&] { w.tree().mnudeletetag_Click(); });
+    std::printf("firstedit %.3f\npeakfirstedit %.1f\n", firstEdit, peakMB());
+
     // Expand, Collapse and Smart Select on the whole tree, as the window shows it.
     const double expand = timed([&] { w.tree().mnuexpand_Click(); });
     const double collapse = timed([&] { w.tree().mnucontract_Click(); });
@@ -349,6 +355,9 @@ int main(int argc, char** argv)
                 out << QString("%1 %2 %3 s %4x tree-build %5 us/node\n")
                            .arg(tag, label).arg(fig[key], 0, 'f', 3).arg(fig[key] / fig["treeonly"], 0, 'f', 2)
                            .arg(fig[key] / fig["nodes"] * 1e6, 0, 'f', 3);
+            out << QString("%1 first-tree-command %2 s, peak after it %3 MB %4x file\n")
+                       .arg(tag).arg(fig["firstedit"], 0, 'f', 2).arg(fig["peakfirstedit"], 0, 'f', 0)
+                       .arg(fig["peakfirstedit"] / fileMB, 0, 'f', 1);
             out << QString("%1 save %2 s %3x format-to-file\n")
                        .arg(tag).arg(fig["save"], 0, 'f', 2).arg(fig["save"] / format, 0, 'f', 2);
             out << QString("%1 peak-after-text-and-back %2 MB %3x file\n")
