@@ -817,11 +817,12 @@ void TreeControl::materializeLabels()
 
 // ---- the deferred build ----
 //
-// Between a deferred build and the first change of the tree's shape the collection is the
-// pre-order of the deferred subtree: a node's index range holds its subtree, the nodes not
-// made keep empty places in it (and in the key run), and a made node with children not
-// made carries kDeferred. Children are always made all together, so a made node's parent has
-// all of its children made.
+// Between a deferred build and the first change of the tree's shape the indexes are the
+// pre-order of the deferred subtree: a node's index range holds its subtree, and a made node
+// with children not made carries kDeferred. Children are always made all together, so a made
+// node's parent has all of its children made. A node not made takes no place anywhere: the
+// collection holds the made nodes in index order (found by binary search), and the keys of the
+// subtree follow from the indexes, so they join the key index only when everything is made.
 
 void TreeControl::setChildSource(ChildSource source) { m_childSource = std::move(source); }
 
@@ -840,17 +841,16 @@ bool TreeControl::appendDeferredChildren(TreeNode* parent, quint64 firstKey, con
         return true;
     if (count() + total > std::numeric_limits<int>::max())
         return false;
-    m_nodes.resize(m_nodes.size() + size_t(total));
+    m_deferCount = int(count() + total);
     m_deferTop = parent;
     m_deferKeyBase = qint64(firstKey) - (parent->m_index + 1);
-    // Keys past the compact numbers, or no run to hold them: everything is made now.
+    // Keys past the compact numbers, or no run to hold them: everything is made now. The run
+    // is placed now, to be filled when everything is made.
     const bool compact = firstKey >= 1 && firstKey + quint64(total) - 1 <= 0xffffffffu &&
-                         m_keys.reserveRun(quint32(firstKey), size_t(total));
+                         m_keys.reserveRun(quint32(firstKey), 0);
     placeChildren(parent, kids);
-    if (!compact)
+    if (!compact || m_deferred == 0)
         makeAll();
-    else if (m_deferred == 0)
-        m_deferTop = nullptr;
     return true;
 }
 
@@ -868,8 +868,16 @@ void TreeControl::keyByNumber(TreeNode* n, quint64 number)
 {
     // A key some other node holds already (the source told of another shape) stays off.
     if (number <= 0xffffffffu) {
-        if (number > 0 && !m_keys.findNum(quint32(number), 1))
+        if (number == 0 || m_keys.findNum(quint32(number), 1))
+            return;
+        if (!m_deferTop) {
             m_keys.insertNum(n, quint32(number), 1);
+            return;
+        }
+        // The node holds the key of its place; the index learns it when everything is made.
+        n->m_flags &= quint8(~(TreeNode::kNoKey | TreeNode::kStrKey));
+        n->m_keyNum = quint32(number);
+        n->m_under = 1;
         return;
     }
     const QString key = QString::number(number) + QLatin1Char('_');
@@ -877,13 +885,31 @@ void TreeControl::keyByNumber(TreeNode* n, quint64 number)
         m_keys.insertStr(n, key);
 }
 
+size_t TreeControl::slotOf(int index) const
+{
+    if (!m_deferTop || index <= m_deferTop->m_index)
+        return size_t(index - 1);
+    const auto made = std::lower_bound(m_nodes.begin() + m_deferTop->m_index, m_nodes.end(), index,
+                                       [](const TreeNode* n, int i) { return n->m_index < i; });
+    return size_t(made - m_nodes.begin());
+}
+
+TreeNode* TreeControl::madeItem(int index) const
+{
+    const size_t at = slotOf(index);
+    return at < m_nodes.size() && m_nodes[at]->m_index == index ? m_nodes[at] : nullptr;
+}
+
 void TreeControl::placeChildren(TreeNode* p, const std::vector<DeferredChild>& kids)
 {
+    // No node of p's range is made yet: the children go right after p.
+    const size_t slot = slotOf(p->m_index) + 1;
+    const size_t from = m_nodes.size();
     qint64 at = p->m_index + 1;
     for (const DeferredChild& k : kids) {
         TreeNode* n = madeNode(p, k.image);
         n->m_index = int(at);
-        m_nodes[size_t(at - 1)] = n;
+        m_nodes.push_back(n);
         keyByNumber(n, quint64(m_deferKeyBase + at));
         if (k.below > 0) {
             n->m_flags |= TreeNode::kDeferred;
@@ -891,6 +917,7 @@ void TreeControl::placeChildren(TreeNode* p, const std::vector<DeferredChild>& k
         }
         at += 1 + k.below;
     }
+    std::rotate(m_nodes.begin() + qsizetype(slot), m_nodes.begin() + qsizetype(from), m_nodes.end());
 }
 
 qint64 TreeControl::rangeEnd(const TreeNode* n) const
@@ -922,7 +949,7 @@ void TreeControl::makeChildren(TreeNode* p)
     --m_deferred;
     placeChildren(p, kids);
     if (m_deferred == 0)
-        m_deferTop = nullptr;
+        makeAll();
 }
 
 TreeNode* TreeControl::reach(int index)
@@ -964,20 +991,12 @@ TreeNode* TreeControl::reach(int index)
             break;
         }
     }
-    return index >= 1 && index <= count() ? m_nodes[size_t(index - 1)] : nullptr;
+    return index >= 1 && index <= count() ? madeItem(index) : nullptr;
 }
 
-void TreeControl::putAt(size_t& at, TreeNode* n)
+void TreeControl::growBelow(TreeNode* n, int& index)
 {
-    if (at < m_nodes.size())
-        m_nodes[at] = n;
-    else
-        m_nodes.push_back(n);
-    n->m_index = int(++at);
-}
-
-void TreeControl::growBelow(TreeNode* n, size_t& at)
-{
+    // Every node below n, at the end of the collection, indexed from index on.
     n->m_flags &= quint8(~TreeNode::kDeferred);
     if (!m_childSource.subtree)
         return;
@@ -987,7 +1006,8 @@ void TreeControl::growBelow(TreeNode* n, size_t& at)
             return;
         chain.resize(size_t(depth));
         TreeNode* c = madeNode(chain.back(), image);
-        putAt(at, c);
+        c->m_index = ++index;
+        m_nodes.push_back(c);
         keyByNumber(c, quint64(m_deferKeyBase + c->m_index));
         chain.push_back(c);
     });
@@ -997,32 +1017,58 @@ void TreeControl::makeBelow(TreeNode* p)
 {
     const qint64 end = rangeEnd(p);
     --m_deferred;
-    size_t at = size_t(p->m_index);
-    growBelow(p, at);
-    if (qint64(at) != end)
-        makeAll();  // not the places kept: everything made again in order
-    else if (m_deferred == 0)
-        m_deferTop = nullptr;
+    const size_t slot = slotOf(p->m_index) + 1;
+    const size_t from = m_nodes.size();
+    int index = p->m_index;
+    growBelow(p, index);
+    std::rotate(m_nodes.begin() + qsizetype(slot), m_nodes.begin() + qsizetype(from), m_nodes.end());
+    if (index != end) {
+        // Not the places kept: the nodes past p's range leave the keys of those places to the
+        // nodes made there, and everything is made again in order.
+        for (size_t i = slot; i < slot + (m_nodes.size() - from); ++i)
+            if (m_nodes[i]->m_index > end)
+                m_nodes[i]->m_flags |= TreeNode::kNoKey;
+        makeAll();
+    } else if (m_deferred == 0) {
+        makeAll();
+    }
 }
 
 void TreeControl::makeAll()
 {
     if (!m_deferTop)
         return;
-    // One pre-order walk of the deferred subtree: made nodes through their children, the
-    // rest from the source, each taking the next place. Where the source agrees with the
-    // places kept, every node keeps its index and key.
+    // The keys of the nodes made so far join the key index, in the run placed for them. Then
+    // one pre-order walk of the deferred subtree: made nodes through their children, the rest
+    // from the source, each taking the next place. Where the source agrees with the places
+    // kept, every node keeps its index and key.
     TreeNode* top = m_deferTop;
+    const size_t before = size_t(top->m_index);
+    const qint64 firstKey = m_deferKeyBase + top->m_index + 1;
+    const qint64 laidOut = m_deferCount - top->m_index;
     m_deferTop = nullptr;
     m_deferred = 0;
-    size_t at = size_t(top->m_index);
+    if (firstKey >= 1 && firstKey + laidOut - 1 <= 0xffffffffLL)
+        m_keys.reserveRun(quint32(firstKey), size_t(laidOut));
+    for (size_t i = before; i < m_nodes.size(); ++i) {
+        TreeNode* n = m_nodes[i];
+        if (n->m_flags & (TreeNode::kNoKey | TreeNode::kStrKey))
+            continue;
+        if (m_keys.findNum(n->m_keyNum, n->m_under))
+            n->m_flags |= TreeNode::kNoKey;
+        else
+            m_keys.insertNum(n, n->m_keyNum, n->m_under);
+    }
+    m_nodes.resize(before);
+    m_nodes.reserve(size_t(m_deferCount));
+    int index = top->m_index;
     struct Level {
         TreeNode* parent;
         int next;
     };
     std::vector<Level> stack;
     if (top->m_flags & TreeNode::kDeferred)
-        growBelow(top, at);
+        growBelow(top, index);
     else
         stack.push_back({top, 0});
     while (!stack.empty()) {
@@ -1032,13 +1078,13 @@ void TreeControl::makeAll()
             continue;
         }
         TreeNode* n = l.parent->m_kids[l.next++];
-        putAt(at, n);
+        m_nodes.push_back(n);
+        n->m_index = ++index;
         if (n->m_flags & TreeNode::kDeferred)
-            growBelow(n, at);
+            growBelow(n, index);
         else if (n->m_nKids)
             stack.push_back({n, 0});
     }
-    m_nodes.resize(at);
 }
 
 TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int image, int selectedImage)
@@ -1148,7 +1194,7 @@ TreeNode* TreeControl::item(int index) const
 {
     if (index < 1 || index > count())
         return nullptr;
-    TreeNode* n = m_nodes[size_t(index - 1)];
+    TreeNode* n = madeItem(index);
     return n ? n : const_cast<TreeControl*>(this)->reach(index);
 }
 
@@ -1167,8 +1213,12 @@ TreeNode* TreeControl::item(const QString& key) const
     const qint64 at = qint64(num) - m_deferKeyBase;
     if (at <= m_deferTop->m_index || at > count())
         return nullptr;
-    item(int(at));
-    return m_keys.find(key);
+    TreeNode* made = item(int(at));
+    if (!m_deferTop)
+        return m_keys.find(key);
+    const bool holds = made && !(made->m_flags & (TreeNode::kNoKey | TreeNode::kStrKey)) &&
+                       made->m_keyNum == num && made->m_under == 1;
+    return holds ? made : nullptr;
 }
 
 TreeNode* TreeControl::selectedItem() const

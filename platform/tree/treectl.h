@@ -139,7 +139,7 @@ public:
     bool remove(const QString& key);
     bool remove(TreeNode* node);
     void clear();
-    int count() const { return int(m_nodes.size()); }  // made or not
+    int count() const { return m_deferTop ? m_deferCount : int(m_nodes.size()); }  // made or not
     TreeNode* item(int index) const;           // 1-based; nullptr outside 1..count
     TreeNode* item(const QString& key) const;  // by key
     TreeNode* selectedItem() const;
@@ -235,8 +235,9 @@ private:
     void makeChildren(TreeNode* p);
     void makeBelow(TreeNode* p);  // every node below p
     void makeAll();
-    void growBelow(TreeNode* n, size_t& at);
-    void putAt(size_t& at, TreeNode* n);
+    void growBelow(TreeNode* n, int& index);
+    size_t slotOf(int index) const;
+    TreeNode* madeItem(int index) const;
     void placeChildren(TreeNode* p, const std::vector<DeferredChild>& kids);
     TreeNode* madeNode(TreeNode* parent, int image);
     void keyByNumber(TreeNode* n, quint64 number);
@@ -249,7 +250,9 @@ private:
     TreeModel* m_model;
     TreeViewWidget* m_view;
     TreeNode m_root;                 // hidden parent of the top level
-    std::vector<TreeNode*> m_nodes;  // collection order
+    // Collection order. While a deferred build lasts only the nodes made: the places up to
+    // the deferred top, then the made nodes of its subtree in index order.
+    std::vector<TreeNode*> m_nodes;
     KeyIndex m_keys;
     std::vector<void*> m_chunks;
     TreeNode* m_freeList = nullptr;
@@ -263,10 +266,12 @@ private:
     qsizetype m_lazyLabels = 0;  // nodes whose label is made on demand
     ChildSource m_childSource;
     // While a deferred build's subtree has nodes not made: its top, the made nodes with
-    // children not made, and the key number of index i (base + i).
+    // children not made, the key number of index i (base + i), and the count made or not.
+    // The keys of that subtree stay out of the key index until everything is made.
     TreeNode* m_deferTop = nullptr;
     qsizetype m_deferred = 0;
     qint64 m_deferKeyBase = 0;
+    int m_deferCount = 0;
     QPixmap m_dragIcon;
     bool m_dragging = false;
     bool m_dragInside = false;

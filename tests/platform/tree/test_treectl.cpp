@@ -854,3 +854,38 @@ TEST(TreeCtlBuild, DeferredChildrenOnlyForTheLastLeafOfABuild)
     EXPECT_EQ(t.count(), 3);
     expectIndexesDense(t);
 }
+
+TEST(TreeCtlBuild, DeferredBranchWalkedPastItsPlaces)
+{
+    // Deep down a branch the rest of it is made in one walk; here the walk brings one node
+    // more than the places kept (a leaf of image 2 at the end of the walked branch). That
+    // node leaves the key of the place it runs into to the node made there before.
+    Shape chain{5, {}};
+    for (int i = 0; i < 6; ++i)
+        chain = Shape{1, {chain, {5, {}}}};
+    const Shape shape{1, {chain}};
+    ChildSource source = sourceOf(shape);
+    source.subtree = [walk = source.subtree](const TreeNode* n, const std::function<void(int, int)>& visit) {
+        walk(n, visit);
+        visit(1, 2);
+    };
+    TreeControl t;
+    t.setChildSource(source);
+    t.beginBuild();
+    TreeNode* top = t.add(nullptr, tvwLast, "1_", "top", 1, 1);
+    ASSERT_TRUE(t.appendDeferredChildren(top, 2, {{1, sizeBelow(chain)}}));
+    t.endBuild();
+    ASSERT_EQ(t.count(), 14);
+    // The deepest node: two levels made child by child, the third walked whole.
+    ASSERT_NE(t.item(8), nullptr);
+    ASSERT_EQ(t.count(), 15);
+    expectIndexesDense(t);
+    EXPECT_EQ(t.item(13)->image(), 2);
+    EXPECT_EQ(t.item(13)->key(), "");
+    EXPECT_EQ(t.item(14)->key(), "13_");
+    EXPECT_EQ(t.item(15)->key(), "14_");
+    for (int i = 1; i <= t.count(); ++i) {
+        const QString key = t.item(i)->key();
+        EXPECT_TRUE(key.isEmpty() || t.item(key) == t.item(i)) << key.toStdString();
+    }
+}
