@@ -145,12 +145,83 @@ void childrenOf(const Node* d, std::vector<qv::tree::DeferredChild>& out)
 }
 }  // namespace
 
+// Labels made for good are asked in collection order, which after a build is the tree's
+// pre-order: the parent is then on the path to the node asked before, with the namespace
+// declarations in scope there, so a label costs what the build's own would.
+struct XmlTree::LabelWalk {
+    const XmlTree* tree;
+    NsScopes ns;
+    struct Entry {
+        const TreeNode* tree;
+        Node* dom;
+        int scope;  // the declarations its children see
+    };
+    std::vector<Entry> path;
+
+    int scopeBelow(Node* dom, int scope)
+    {
+        if (!dom || dom->nodeType() != NodeType::Element)
+            return scope;
+        NsScopes::Decls own;
+        NsScopes::declsOf(dom, own);
+        return ns.enter(scope, std::move(own));
+    }
+    // Rebuilds the path from the root down to node; false when node is not in the tree.
+    bool reach(const TreeNode* node)
+    {
+        path.clear();
+        std::vector<const TreeNode*> chain;
+        for (const TreeNode* cur = node; cur; cur = cur->parent()) {
+            chain.push_back(cur);
+            if (cur->index() == 1)
+                break;
+        }
+        if (chain.back()->index() != 1)
+            return false;
+        Node* root = mymod::xmldoc().documentElement();
+        path.push_back({chain.back(), root, root ? ns.rootScope(root) : -1});
+        for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+            Node* d = path.back().dom ? path.back().dom->child((*it)->row()) : nullptr;
+            path.push_back({*it, d, scopeBelow(d, path.back().scope)});
+        }
+        return true;
+    }
+    QString label(const TreeNode* node)
+    {
+        const TreeNode* parent = node->parent();
+        while (!path.empty() && path.back().tree != parent)
+            path.pop_back();
+        if (path.empty() && (!parent || !reach(parent)))
+            return builtLabel(tree->domNodeOf(node));
+        const Entry& up = path.back();
+        Node* dom = up.dom ? up.dom->child(node->row()) : nullptr;
+        QString text;
+        if (dom && dom->nodeType() == NodeType::Element) {
+            QString markup = dom->startTag();
+            NsScopes::Decls own;
+            NsScopes::declsOf(dom, own);
+            if (markup.contains(QLatin1Char(' '))) {
+                const QString uri = ns.uriOf(dom, own, up.scope);
+                if (!uri.isEmpty())
+                    markup = cutNamespace(markup, uri);
+            }
+            text = nametree(std::move(markup));
+            path.push_back({node, dom, ns.enter(up.scope, std::move(own))});
+        } else {
+            text = builtLabel(dom);
+            path.push_back({node, dom, up.scope});
+        }
+        return text;
+    }
+};
+
 XmlTree::XmlTree(qv::tree::TreeControl* view, qv::tree::TreeControl* copyBuffer, QListWidget* pathList,
                  TreeHost* host)
     : TreeView1(view), TreeView2(copyBuffer), List1(pathList), m_host(host)
 {
     TreeView1->track(&dragnode);
-    TreeView1->setLabelSource([this](const TreeNode* n) { return builtLabel(domNodeOf(n)); });
+    TreeView1->setLabelSource(
+        [this](const TreeNode* n) { return m_walk ? m_walk->label(n) : builtLabel(domNodeOf(n)); });
     TreeView1->setChildSource({[this](const TreeNode* n, std::vector<qv::tree::DeferredChild>& out) {
                                    if (const Node* d = domNodeOf(n))
                                        childrenOf(d, out);
@@ -223,50 +294,28 @@ QString XmlTree::builtLabel(Node* n)
 
 Node* XmlTree::domNodeOf(const TreeNode* node) const
 {
-    if (m_labelWalk && node) {
-        // Labels are made in collection order, which after a build is the tree's pre-order:
-        // the parent is then on the path to the node asked before.
-        const TreeNode* parent = node->parent();
-        while (!m_labelPath.empty() && m_labelPath.back().first != parent)
-            m_labelPath.pop_back();
-        if (parent && !m_labelPath.empty()) {
-            Node* p = m_labelPath.back().second;
-            Node* n = p ? p->child(node->row()) : nullptr;
-            m_labelPath.emplace_back(node, n);
-            return n;
-        }
-    }
-    // The nodes from this one up to the root, then their places read root first.
-    std::vector<const TreeNode*> chain;
+    // The places among the siblings from the node up to the root, then read root first.
+    std::vector<int> rows;
     const TreeNode* cur = node;
     while (cur && cur->index() != 1) {
-        chain.push_back(cur);
+        rows.push_back(cur->row());
         cur = cur->parent();
     }
     if (!cur)
         return nullptr;
     Node* n = mymod::xmldoc().documentElement();
-    if (m_labelWalk)
-        m_labelPath.assign(1, {cur, n});
-    for (auto it = chain.rbegin(); it != chain.rend() && n; ++it) {
-        n = n->child((*it)->row());
-        if (m_labelWalk)
-            m_labelPath.emplace_back(*it, n);
-    }
+    for (auto it = rows.rbegin(); it != rows.rend() && n; ++it)
+        n = n->child(*it);
     return n;
 }
 
 void XmlTree::fixLabels()
 {
-    struct Walk {
-        const XmlTree* t;
-        explicit Walk(const XmlTree* t) : t(t) { t->m_labelWalk = true; }
-        ~Walk()
-        {
-            t->m_labelWalk = false;
-            t->m_labelPath.clear();
-        }
-    } walk(this);
+    m_walk = std::make_unique<LabelWalk>(LabelWalk{this, {}, {}});
+    struct End {
+        std::unique_ptr<LabelWalk>& walk;
+        ~End() { walk.reset(); }
+    } end{m_walk};
     TreeView1->materializeLabels();
 }
 

@@ -7,8 +7,6 @@
 
 #include <QString>
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QListWidget;
 class QObject;
@@ -110,8 +108,8 @@ private:
     void connectEvents();
     TreeHost* m_host;
     std::unique_ptr<QObject> m_events;  // the tree's event connections live as long as it
-    // While fixLabels runs (nothing changes then): the tree and DOM nodes on the path to the
-    // node asked last, from the root, so that a node asked after its parent costs one step.
-    mutable bool m_labelWalk = false;
-    mutable std::vector<std::pair<const qv::tree::TreeNode*, qv::dom::Node*>> m_labelPath;
+    // While fixLabels runs (nothing changes then): the path to the node asked last, so that a
+    // node asked after its parent costs one step.
+    struct LabelWalk;
+    std::unique_ptr<LabelWalk> m_walk;
 };

@@ -153,14 +153,15 @@ TEST_F(TreeBuild, BeyondSixteenBits)
 TEST_F(TreeBuild, LabelsMadeWhenShownAreTheBuildsLabels)
 {
     load("<!DOCTYPE r [<!ENTITY e \"x\">]><r xmlns:q=\"urn:q\"><q:a xmlns:p=\"urn:p\" k=\"1\"/>&e;<?pi data?>"
-         "<!--c-->text<![CDATA[cd]]>&e;<b><p:c xmlns:p=\"urn:p\" j=\"2\"/></b></r>");
+         "<!--c-->text<![CDATA[cd]]>&e;<b><p:c xmlns:p=\"urn:p\" j=\"2\"/><q:d ref=\"urn:q\" m=\"3\"/></b></r>");
     std::vector<QString> shown;
     for (int i = 1; i <= tree.TreeView1->count(); ++i)
         shown.push_back(tree.TreeView1->item(i)->text());
-    // q:a's namespace is declared on the root: nothing of its own start tag is cut.
+    // q:a's namespace is declared on the root: nothing of its own start tag is cut; q:d's,
+    // declared there too, is cut where its own attribute holds it.
     const std::vector<QString> expected{"r xmlns:q=\"urn:q\"", "q:a xmlns:p=\"urn:p\" k=\"1\"",
                                         "q:a xmlns:p=\"urn:p\" k=\"1\"", "pi data", "c",
-                                        "text", "cd", "cd", "b", "p:c j=\"2\""};
+                                        "text", "cd", "cd", "b", "p:c j=\"2\"", "q:d m=\"3\""};
     EXPECT_EQ(shown, expected);
     // Made for good, they stay the same, also in the view.
     tree.fixLabels();
