@@ -65,6 +65,20 @@ bool DocumentCore::cndsavefunc(const QString& path)
         const bool asRead = text == m_shownText;
         written = asRead ? mymod::WriteBytesFile(path, m_shownBytes, &why) : mymod::WriteDocumentFile(path, text, &why);
         hash = snapshotHash(text);
+    } else if (domCopyIsCurrent() && qv::dom::isUtf8EncodingName(mymod::xmldoc().declaredEncoding())) {
+        // Straight from the DOM to the file, piece by piece, hashed on the way.
+        qv::TextHash h;
+        written = mymod::WriteDocumentPieces(
+            path,
+            [&](const std::function<bool(QByteArrayView)>& put) {
+                h = qv::TextHash();  // a write that starts over hashes the text again
+                return mymod::xmldoc().writeUtf8([&](QByteArrayView piece) {
+                    h.add(piece);
+                    return put(piece);
+                });
+            },
+            &why);
+        hash = h.digest();
     } else {
         // The current copy as UTF-8, written and hashed without a copy in characters.
         QByteArray text = currentCopyUtf8();
@@ -139,11 +153,15 @@ bool DocumentCore::isSaved(const QString& text)
     return !m_saved.hash.isEmpty() && snapshotHash(text) == m_saved.hash;
 }
 
-bool DocumentCore::unchangedSinceSnapshot() const
+bool DocumentCore::domCopyIsCurrent() const
 {
     const int tab = m_host.tabIndex();
-    const bool domCopy = tab == 0 || (tab == 2 && m_host.tag() == "0");
-    if (domCopy)
+    return tab == 0 || (tab == 2 && m_host.tag() == "0");
+}
+
+bool DocumentCore::unchangedSinceSnapshot() const
+{
+    if (domCopyIsCurrent())
         return m_saved.fromDom && m_saved.domRevision == mymod::xmldoc().revision();
     return m_saved.fromEditor && m_saved.editorRevision == m_host.hostEditor()->revision();
 }

@@ -64,6 +64,9 @@ public:
     // --- document commands -----------------------------------------------------
     QString currentCopy() const;
     QByteArray currentCopyUtf8() const;
+    // The DOM holds the current copy (the tree is the edit view, or the preview shows the
+    // tree's copy).
+    bool domCopyIsCurrent() const;
     QString previewCopyPath() const;
     bool filchang();
     bool cndsavefunc(const QString& path);

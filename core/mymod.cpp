@@ -123,19 +123,40 @@ QString MakeFolder(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-bool WriteBytesFile(const QString& fileName, const QByteArray& bytes, QString* error)
+namespace {
+// Our own working files (the temporary folder's and the document's preview copy) are never
+// written through a link; a document or an option file that is a link is written to its
+// target.
+bool isWorkingFile(const QString& fileName)
 {
-    // Our own working files (the temporary folder's and the document's preview copy)
-    // are never written through a link; a document or an option file that is a link
-    // is written to its target.
     const auto clean = [](const QString& p) { return QDir::cleanPath(QFileInfo(p).absoluteFilePath()); };
     const QString target = clean(fileName);
     const QString temp = tempFolder();
-    const bool working = (!temp.isEmpty() && clean(GetParentFolder(target)) == clean(temp)) ||
-                         (!curpath.isEmpty() && target == clean(curpath + QString::number(prvnum)));
+    return (!temp.isEmpty() && clean(GetParentFolder(target)) == clean(temp)) ||
+           (!curpath.isEmpty() && target == clean(curpath + QString::number(prvnum)));
+}
+}  // namespace
+
+bool WriteBytesFile(const QString& fileName, const QByteArray& bytes, QString* error)
+{
     QString why;
-    const bool ok = working ? qv::files::writeWorkingFile(fileName, bytes, &why)
-                            : qv::files::writeFile(fileName, bytes, &why);
+    const bool ok = isWorkingFile(fileName) ? qv::files::writeWorkingFile(fileName, bytes, &why)
+                                            : qv::files::writeFile(fileName, bytes, &why);
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+bool WriteDocumentPieces(const QString& fileName,
+                         const std::function<bool(const std::function<bool(QByteArrayView)>&)>& produce,
+                         QString* error)
+{
+    const qv::files::Pieces withLineEnd = [&](const std::function<bool(QByteArrayView)>& put) {
+        return produce(put) && put("\r\n");
+    };
+    QString why;
+    const bool ok = isWorkingFile(fileName) ? qv::files::writeWorkingFileInPieces(fileName, withLineEnd, &why)
+                                            : qv::files::writeFileInPieces(fileName, withLineEnd, &why);
     if (!ok && error)
         *error = why;
     return ok;

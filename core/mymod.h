@@ -1,6 +1,8 @@
 // Shared document state and the file, text and settings helpers.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +55,11 @@ bool WriteBytesFile(const QString& fileName, const QByteArray& bytes, QString* e
 // Writes a document's text + CR LF in the encoding its own declaration names (UTF-8
 // when none), atomically; false with the reason when it cannot be written.
 bool WriteDocumentFile(const QString& fileName, const QString& text, QString* error = nullptr);
+// A document's text in UTF-8 pieces (+ CR LF), for a document declared UTF-8: written as
+// they come, without the whole text held (produce as for qv::files::writeFileInPieces).
+bool WriteDocumentPieces(const QString& fileName,
+                         const std::function<bool(const std::function<bool(QByteArrayView)>&)>& produce,
+                         QString* error = nullptr);
 // The same for the text as UTF-8 (moved in, it is not copied).
 bool WriteDocumentFile(const QString& fileName, QByteArray utf8Text, QString* error = nullptr);
 void LoadListFile(const QString& fileName, QListWidget* list);

@@ -271,6 +271,8 @@ bool transform(const Document& source, const Document& stylesheet, QString& resu
 // (UTF-8 when none). Characters that encoding cannot hold become character references
 // where the syntax allows; otherwise ok is false and error says why.
 QByteArray encodeForSave(const QString& text, bool& ok, QString& error);
+// True when a declaration naming this encoding (or none, when empty) is written as UTF-8.
+bool isUtf8EncodingName(const QString& name);
 // The same for a text given as UTF-8 (bytes that are not UTF-8 count as the text they
 // decode to); a text to be written as UTF-8 comes back as it is, not copied.
 QByteArray encodeForSave(const QByteArray& utf8, bool& ok, QString& error);

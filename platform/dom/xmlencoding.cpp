@@ -709,6 +709,11 @@ bool writable(iconv_t to, iconv_t from)
 
 }  // namespace
 
+bool isUtf8EncodingName(const QString& name)
+{
+    return isUtf8Name(name.toLatin1());
+}
+
 QByteArray encodeForSave(const QByteArray& utf8, bool& ok, QString& error)
 {
     ok = true;

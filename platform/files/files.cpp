@@ -86,6 +86,40 @@ int writeAll(int fd, const QByteArray& bytes)
     return 0;
 }
 
+// What a write puts in the file: bytes, or the pieces a producer hands over (asked again
+// when a write has to start over, so it must give the same pieces each time).
+struct Content {
+    const QByteArray* bytes = nullptr;
+    const Pieces* pieces = nullptr;
+
+    // 0 or the first error; a producer that stops by itself is ECANCELED.
+    int writeTo(int fd) const
+    {
+        if (bytes)
+            return writeAll(fd, *bytes);
+        int e = 0;
+        const bool whole = (*pieces)([&](QByteArrayView piece) {
+            e = writeAll(fd, QByteArray::fromRawData(piece.data(), piece.size()));
+            return e == 0;
+        });
+        return e ? e : whole ? 0 : ECANCELED;
+    }
+    // All of it at once (for a write that must know its size first); false when the
+    // producer stopped.
+    bool whole(QByteArray& out) const
+    {
+        if (bytes) {
+            out = *bytes;
+            return true;
+        }
+        out.clear();
+        return (*pieces)([&](QByteArrayView piece) {
+            out.append(piece);
+            return true;
+        });
+    }
+};
+
 int syncFd(int fd)
 {
     while (::fsync(fd) != 0) {
@@ -96,9 +130,9 @@ int syncFd(int fd)
 }
 
 // Writes, syncs and closes; 0 or the first error.
-int finish(Fd& fd, const QByteArray& bytes)
+int finish(Fd& fd, const Content& content)
 {
-    int e = writeAll(fd.fd, bytes);
+    int e = content.writeTo(fd.fd);
     if (!e)
         e = syncFd(fd.fd);
     const int c = fd.close();
@@ -173,7 +207,7 @@ int createTemporary(const QByteArray& target, mode_t mode, QByteArray& name)
 // Writes a temporary file beside target and renames it over target. old: the file
 // being replaced, or null for a new one. refused: the folder did not allow the
 // temporary or the rename, so writing in place may still work.
-Failure replaceAtomically(const QByteArray& target, const struct stat* old, const QByteArray& bytes,
+Failure replaceAtomically(const QByteArray& target, const struct stat* old, const Content& content,
                           bool& refused)
 {
     refused = false;
@@ -195,7 +229,7 @@ Failure replaceAtomically(const QByteArray& target, const struct stat* old, cons
             e = errno;
     }
     if (!e)
-        e = finish(fd, bytes);
+        e = finish(fd, content);
     if (!e && ::rename(temp.constData(), target.constData()) != 0) {
         e = errno;
         refused = e == EACCES || e == EPERM;
@@ -211,9 +245,12 @@ Failure replaceAtomically(const QByteArray& target, const struct stat* old, cons
 // Rewrites an existing regular file through its own descriptor, keeping its inode,
 // mode and owner. The space is reserved first, so a full disk refuses before any old
 // byte is overwritten.
-Failure writeInPlace(const QByteArray& target, const QString& shownPath, const QByteArray& bytes,
+Failure writeInPlace(const QByteArray& target, const QString& shownPath, const Content& content,
                      bool onlyOurs)
 {
+    QByteArray bytes;
+    if (!content.whole(bytes))
+        return reason(ECANCELED);
     Fd fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.fd < 0)
         return reason(errno);
@@ -244,7 +281,7 @@ Failure writeInPlace(const QByteArray& target, const QString& shownPath, const Q
 
 // Replaces the regular file (or creates the missing one) at target, atomically where
 // the folder allows it, in place where only the file does.
-Failure replace(const QByteArray& target, const QString& shownPath, const QByteArray& bytes, bool onlyOurs)
+Failure replace(const QByteArray& target, const QString& shownPath, const Content& content, bool onlyOurs)
 {
     struct stat st;
     const bool exists = ::lstat(target.constData(), &st) == 0;
@@ -258,9 +295,9 @@ Failure replace(const QByteArray& target, const QString& shownPath, const QByteA
             return reason(errno);
     }
     bool refused = false;
-    const Failure why = replaceAtomically(target, exists ? &st : nullptr, bytes, refused);
+    const Failure why = replaceAtomically(target, exists ? &st : nullptr, content, refused);
     if (!why.isEmpty() && refused && exists)
-        return writeInPlace(target, shownPath, bytes, onlyOurs);
+        return writeInPlace(target, shownPath, content, onlyOurs);
     return why;
 }
 
@@ -273,17 +310,20 @@ bool isPrivateFolder(const QByteArray& path)
 
 }  // namespace
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+bool createExclusiveOf(const QString& path, const Content& content, QString* error);
+
+bool writeFileOf(const QString& path, const Content& content, QString* error)
 {
     QByteArray target = QFile::encodeName(path);
     if (target.isEmpty())
         return report(error, reason(ENOENT));
     if (const int e = followLinks(target))
         return report(error, reason(e));
-    return report(error, replace(target, path, bytes, false));
+    return report(error, replace(target, path, content, false));
 }
 
-bool writeWorkingFile(const QString& path, const QByteArray& bytes, QString* error)
+bool writeWorkingFileOf(const QString& path, const Content& content, QString* error)
 {
     const QByteArray p = QFile::encodeName(path);
     if (p.isEmpty())
@@ -292,14 +332,14 @@ bool writeWorkingFile(const QString& path, const QByteArray& bytes, QString* err
     if (::lstat(p.constData(), &st) != 0) {
         if (errno != ENOENT)
             return report(error, reason(errno));
-        return createExclusive(path, bytes, error);
+        return createExclusiveOf(path, content, error);
     }
     if (!S_ISREG(st.st_mode))
         return report(error, notAFile(path, st.st_mode));
-    return report(error, replace(p, path, bytes, true));
+    return report(error, replace(p, path, content, true));
 }
 
-bool createExclusive(const QString& path, const QByteArray& bytes, QString* error)
+bool createExclusiveOf(const QString& path, const Content& content, QString* error)
 {
     const QByteArray p = QFile::encodeName(path);
     if (p.isEmpty())
@@ -307,12 +347,39 @@ bool createExclusive(const QString& path, const QByteArray& bytes, QString* erro
     Fd fd(::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.fd < 0)
         return report(error, reason(errno));
-    if (const int e = finish(fd, bytes)) {
+    if (const int e = finish(fd, content)) {
         ::unlink(p.constData());
         return report(error, reason(e));
     }
     syncFolder(folderOf(p));
     return report(error, {});
+}
+
+}  // namespace
+
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeFileOf(path, Content{&bytes, nullptr}, error);
+}
+
+bool writeFileInPieces(const QString& path, const Pieces& produce, QString* error)
+{
+    return writeFileOf(path, Content{nullptr, &produce}, error);
+}
+
+bool writeWorkingFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeWorkingFileOf(path, Content{&bytes, nullptr}, error);
+}
+
+bool writeWorkingFileInPieces(const QString& path, const Pieces& produce, QString* error)
+{
+    return writeWorkingFileOf(path, Content{nullptr, &produce}, error);
+}
+
+bool createExclusive(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return createExclusiveOf(path, Content{&bytes, nullptr}, error);
 }
 
 bool entryExists(const QString& path)

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 namespace qv::files {
 
@@ -18,10 +20,19 @@ namespace qv::files {
 // temporary is left, and error holds the system's reason ("No space left on device").
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// A file's contents handed over in pieces: produce calls put for each piece in order and
+// returns false when it stopped (or put said stop). It may be called more than once (a write
+// in place needs the whole first) and must give the same pieces each time.
+using Pieces = std::function<bool(const std::function<bool(QByteArrayView)>& put)>;
+// The same as writeFile and writeWorkingFile with bytes; a producer that stops fails the
+// write, which then leaves the old file as it was.
+bool writeFileInPieces(const QString& path, const Pieces& produce, QString* error = nullptr);
+
 // The same for our own working files and copies, but never through a symbolic link:
 // a link at path is refused, a missing file is created exclusively, and an existing
 // one is replaced (or written in place only when it is a regular file of ours).
 bool writeWorkingFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeWorkingFileInPieces(const QString& path, const Pieces& produce, QString* error = nullptr);
 
 // Creates path holding bytes; fails when any entry of that name exists, a dangling
 // symbolic link included. Never opens through a link.

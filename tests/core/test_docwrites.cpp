@@ -12,6 +12,9 @@
 #include "core/document.h"
 #include "mainwindow/mainfrm.h"
 #include "platform/browser/webbrowser.h"
+#include "platform/dom/xmldom.h"
+#include "platform/tree/treectl.h"
+#include "tree/xmltree.h"
 #include "platform/editor/codemax.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/files/fsfixtures.h"
@@ -59,12 +62,16 @@ TEST_F(EditorWrites, SaveOnAFullDiskSaysWhyAndKeepsTheTextUnsaved)
     open(doc);
     disk.fill();
 
-    // A small edit fails only when the written bytes are flushed; a large one at once.
-    for (const QString& text : {QStringLiteral("<a>changed</a>"), "<a>" + QString(3 << 20, 'x') + "</a>"}) {
-        SCOPED_TRACE(text.size());
+    // A small edit fails only when the written bytes are flushed; a large one at once. From
+    // the text view the text is written whole, from the tree in pieces.
+    for (const QString& text : {QStringLiteral("<a>changed</a>"), "<a>" + QString(3 << 20, 'x') + "</a>"})
+    for (const bool fromTree : {false, true}) {
+        SCOPED_TRACE(std::to_string(text.size()) + (fromTree ? " from the tree" : " from the text"));
         msgs.shown.clear();
         w.setTabIndex(1);
         w.CodeMax1->setText(text);
+        if (fromTree)
+            w.setTabIndex(0);
         w.core().mnuSave_Click();
         ASSERT_EQ(msgs.shown.size(), 1u);
         EXPECT_EQ(msgs.shown[0].text, "The document could not be saved to '" + doc + "':\r\nNo space left on device");
@@ -78,6 +85,29 @@ TEST_F(EditorWrites, SaveOnAFullDiskSaysWhyAndKeepsTheTextUnsaved)
         ASSERT_EQ(msgs.shown.size(), 1u);
         EXPECT_EQ(msgs.shown[0].text, "Save changes to doc.xml?");
         EXPECT_EQ(w.CodeMax1->text(), text);
+    }
+}
+
+TEST_F(EditorWrites, SaveFromTheTreeWritesTheDomsText)
+{
+    // Declared UTF-8 (written piece by piece as it is serialised) and Latin-1 (encoded whole).
+    for (const char* encoding : {"UTF-8", "ISO-8859-1"}) {
+        SCOPED_TRACE(encoding);
+        const QString doc = scratch.path(QString("doc-%1.xml").arg(encoding));
+        QString text = QString("<?xml version=\"1.0\" encoding=\"%1\"?>\n<r>").arg(encoding);
+        for (int i = 0; i < 30000; ++i)
+            text += QString::fromUtf8("<e n=\"%1\">caf\xC3\xA9</e>").arg(i);
+        text += "</r>\n";
+        qvtest::writeFile(doc, text.toUtf8());
+        open(doc);
+        ASSERT_EQ(w.tabIndex(), 0);
+        w.TreeView1->item(2)->setSelected(true);
+        w.tree().mnudeletetag_Click();
+        w.core().mnuSave_Click();
+        EXPECT_TRUE(msgs.shown.empty());
+        const QString xml = mymod::xmldoc().xml() + "\r\n";
+        EXPECT_EQ(readAll(doc), QString(encoding) == "UTF-8" ? xml.toUtf8() : xml.toLatin1());
+        EXPECT_TRUE(w.core().isSaved(w.core().currentCopy())) << "the snapshot is the text written";
     }
 }
 

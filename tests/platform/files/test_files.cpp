@@ -31,6 +31,17 @@ mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
 
 bool isLink(const QString& path) { return S_ISLNK(statOf(path).st_mode); }
 
+// The bytes handed over in pieces of up to 1000.
+Pieces inPieces(const QByteArray& bytes)
+{
+    return [bytes](const std::function<bool(QByteArrayView)>& put) {
+        for (qsizetype at = 0; at < bytes.size(); at += 1000)
+            if (!put(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(1000, bytes.size() - at))))
+                return false;
+        return true;
+    };
+}
+
 void link(const QString& target, const QString& name)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
@@ -62,6 +73,31 @@ TEST(WriteFile, ReplacesKeepingTheModeAndLeavesNoTemporary)
     ASSERT_TRUE(writeFile(d.path() + "/new.xml", "x"));
     ::umask(mask);
     EXPECT_EQ(modeOf(d.path() + "/new.xml"), 0644u);
+}
+
+TEST(WriteFile, InPiecesWritesThemAllOrLeavesTheOldFile)
+{
+    QTemporaryDir d;
+    const QString f = d.path() + "/doc.xml";
+    put(f, "old text");
+    QByteArray big;
+    for (int i = 0; i < 5000; ++i)
+        big += QByteArray::number(i) + ' ';
+    ASSERT_TRUE(writeFileInPieces(f, inPieces(big)));
+    EXPECT_EQ(readAll(f), big);
+    ASSERT_TRUE(writeWorkingFileInPieces(d.path() + "/work.xml", inPieces("made")));
+    EXPECT_EQ(readAll(d.path() + "/work.xml"), "made");
+
+    // A producer that stops half way: the old file stays, and nothing else is left.
+    int given = 0;
+    const Pieces stops = [&](const std::function<bool(QByteArrayView)>& put) {
+        return put("half") && ++given < 1;
+    };
+    QString why;
+    EXPECT_FALSE(writeFileInPieces(f, stops, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(readAll(f), big);
+    EXPECT_EQ(entries(d.path()), (QStringList{"doc.xml", "work.xml"}));
 }
 
 TEST(WriteFile, KeepsTheOwnerOfAReplacedFile)
@@ -148,6 +184,9 @@ TEST(WriteFile, AFullDiskFailsWithItsReasonAndKeepsTheOldFile)
         {"working file", [&](const QByteArray& b, QString* e) { return writeWorkingFile(work, b, e); }, work},
         {"new working file", [&](const QByteArray& b, QString* e) { return writeWorkingFile(disk.path("w2"), b, e); }, {}},
         {"exclusive copy", [&](const QByteArray& b, QString* e) { return createExclusive(disk.path("copy"), b, e); }, {}},
+        {"document in pieces", [&](const QByteArray& b, QString* e) { return writeFileInPieces(doc, inPieces(b), e); }, doc},
+        {"working file in pieces",
+         [&](const QByteArray& b, QString* e) { return writeWorkingFileInPieces(work, inPieces(b), e); }, work},
     };
     // A small write fails in the buffer's flush, a large one part way through.
     for (const QByteArray& bytes : {QByteArray(5000, 's'), QByteArray(3 << 20, 'L')}) {
@@ -187,6 +226,9 @@ TEST(WriteFile, InPlaceWhereOnlyTheFileIsWritable)
         QString why;
         if (!writeFile(open, "new text", &why))
             return int(WrongResult);
+        // In pieces too: the whole is made first, then written in place.
+        if (!writeFileInPieces(open, inPieces("newer text"), &why) || !writeFile(open, "new text", &why))
+            return int(WrongResult) + 3;
         // Neither a new file nor a file of root's can be written.
         if (writeFile(d.path() + "/new.xml", "x", &why) || why != "Permission denied")
             return int(WrongResult) + 1;
