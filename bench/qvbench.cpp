@@ -262,6 +262,23 @@ int runLaunch(const QString& path, qint64 startNs)
     return 0;
 }
 
+// Save from the tree right after the load, in a process of its own: prints "savepeak MB",
+// the peak of the load and the serialisation to the file together.
+int runSave(const QString& path)
+{
+    mymod::setTempFolder(QDir::tempPath());
+    qv::ui::setMessageHandler([](const qv::ui::MessageRequest&) { return qv::ui::vbOK; });
+    mainfrm w;
+    if (!w.core().Loadpathxml(path))
+        return 1;
+    std::printf("loadpeak %.1f\n", peakMB());
+    mymod::curpath = QDir::tempPath() + "/qvbench-save2.xml";
+    w.core().mnuSave_Click();
+    QFile::remove(mymod::curpath);
+    std::printf("savepeak %.1f\n", peakMB());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -275,6 +292,8 @@ int main(int argc, char** argv)
         return runCase(args[2]);
     if (args.size() == 4 && args[1] == "--launch")
         return runLaunch(args[2], args[3].toLongLong());
+    if (args.size() == 3 && args[1] == "--save")
+        return runSave(args[2]);
     if (args.size() == 3 && args[1] == "--branch")
         return runBranch(args[2].toInt());
 
@@ -323,6 +342,7 @@ int main(int argc, char** argv)
             QFile::remove(formatted);
 
             QHash<QString, double> fig = figures({"--case", file});
+            const QHash<QString, double> saved = figures({"--save", file});
             const QHash<QString, double> started =
                 figures({"--launch", file, QString::number(monotonicNs())});
             if (!fig.contains("load")) {
@@ -358,6 +378,8 @@ int main(int argc, char** argv)
             out << QString("%1 first-tree-command %2 s, peak after it %3 MB %4x file\n")
                        .arg(tag).arg(fig["firstedit"], 0, 'f', 2).arg(fig["peakfirstedit"], 0, 'f', 0)
                        .arg(fig["peakfirstedit"] / fileMB, 0, 'f', 1);
+            out << QString("%1 peak-of-load-and-save-from-the-tree %2 MB %3x file\n")
+                       .arg(tag).arg(saved["savepeak"], 0, 'f', 0).arg(saved["savepeak"] / fileMB, 0, 'f', 1);
             out << QString("%1 save %2 s %3x format-to-file\n")
                        .arg(tag).arg(fig["save"], 0, 'f', 2).arg(fig["save"] / format, 0, 'f', 2);
             out << QString("%1 peak-after-text-and-back %2 MB %3x file\n")
