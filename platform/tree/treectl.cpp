@@ -88,7 +88,7 @@ inline quint64 packKey(quint32 num, quint8 under) { return quint64(num) | (quint
 
 }  // namespace
 
-static_assert(sizeof(TreeNode) == 64, "a node is meant to fill one cache line");
+static_assert(sizeof(TreeNode) <= 48, "a node is meant to stay small");
 
 class TreeModel final : public QAbstractItemModel {
 public:
@@ -413,10 +413,45 @@ void TreeNode::setKey(const QString& k)
         keys.insert(this, k);
 }
 
+QString TreeControl::textOf(const TreeNode* n) const
+{
+    if (n->m_textLen == Texts::kLong)
+        return m_texts.longs.value(n);
+    if (n->m_textLen == 0)
+        return QString();
+    const QChar* p = m_texts.blocks[n->m_textAt >> Texts::kShift].get() + (n->m_textAt & (Texts::kBlockChars - 1));
+    return QString(p, qsizetype(n->m_textLen));
+}
+
+void TreeControl::storeText(TreeNode* n, const QString& t)
+{
+    if (n->m_textLen == Texts::kLong)
+        m_texts.longs.remove(n);
+    n->m_textLen = 0;
+    if (t.isEmpty())
+        return;
+    // Offsets are 32 bits: past 4096 blocks a label is kept by node as a long one.
+    if (quint32(t.size()) > Texts::kShortest ||
+        (m_texts.blocks.size() >= (size_t(1) << (32 - Texts::kShift)) &&
+         m_texts.used + quint32(t.size()) > Texts::kBlockChars)) {
+        m_texts.longs.insert(n, t);
+        n->m_textLen = Texts::kLong;
+        return;
+    }
+    if (m_texts.blocks.empty() || m_texts.used + quint32(t.size()) > Texts::kBlockChars) {
+        m_texts.blocks.push_back(std::make_unique<QChar[]>(Texts::kBlockChars));
+        m_texts.used = 0;
+    }
+    std::memcpy(m_texts.blocks.back().get() + m_texts.used, t.constData(), size_t(t.size()) * sizeof(QChar));
+    n->m_textAt = (quint32(m_texts.blocks.size() - 1) << Texts::kShift) | m_texts.used;
+    n->m_textLen = quint32(t.size());
+    m_texts.used += quint32(t.size());
+}
+
 QString TreeNode::text() const
 {
     if (!(m_flags & kLazyText))
-        return m_text;
+        return tree()->textOf(this);
     const TreeControl* t = tree();
     return t->m_labelSource ? t->m_labelSource(this) : QString();
 }
@@ -427,7 +462,7 @@ void TreeNode::setText(const QString& t)
         m_flags &= quint8(~kLazyText);
         --tree()->m_lazyLabels;
     }
-    m_text = t;
+    tree()->storeText(this, t);
     if (!tree()->m_building)
         tree()->m_model->changed(this);
 }
@@ -607,6 +642,8 @@ TreeNode* TreeControl::newNode()
 
 void TreeControl::freeNode(TreeNode* n)
 {
+    if (n->m_textLen == Texts::kLong)
+        m_texts.longs.remove(n);
     n->~TreeNode();
     *reinterpret_cast<TreeNode**>(static_cast<void*>(n)) = m_freeList;
     m_freeList = n;
@@ -622,6 +659,7 @@ void TreeControl::freeAll()
         std::free(c);
     std::vector<void*>().swap(m_chunks);
     m_freeList = m_bump = m_bumpEnd = nullptr;
+    m_texts = Texts{};
     m_lazyLabels = 0;
     m_deferTop = nullptr;
     m_deferred = 0;
@@ -809,7 +847,7 @@ void TreeControl::materializeLabels()
         return;
     for (TreeNode* n : m_nodes)
         if (n->m_flags & TreeNode::kLazyText) {
-            n->m_text = m_labelSource ? m_labelSource(n) : QString();
+            storeText(n, m_labelSource ? m_labelSource(n) : QString());
             n->m_flags &= quint8(~TreeNode::kLazyText);
         }
     m_lazyLabels = 0;
@@ -1090,7 +1128,7 @@ void TreeControl::makeAll()
 TreeNode* TreeControl::place(TreeNode* parent, int row, const QString& text, int image, int selectedImage)
 {
     TreeNode* n = newNode();
-    n->m_text = text;
+    storeText(n, text);
     n->m_image = qint16(image);
     n->m_selImage = qint16(selectedImage);
     bool notify = !m_building;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMouseEvent;
@@ -42,7 +43,7 @@ struct ChildSource {
     std::function<void(const TreeNode* node, const std::function<void(int depth, int image)>& visit)> subtree;
 };
 
-// One node: 64 bytes, kept in chunks owned by its control; a pointer to it
+// One node: 48 bytes, kept in chunks owned by its control; a pointer to it
 // stays valid until the node is removed.
 class TreeNode {
 public:
@@ -89,7 +90,9 @@ private:
 
     TreeNode* m_parent = nullptr;  // the control's hidden root for the top level
     TreeNode** m_kids = nullptr;   // children in order, capacity a power of two
-    QString m_text;
+    // The label, in the control's text store (see TreeControl::Texts).
+    quint32 m_textAt = 0;
+    quint32 m_textLen = 0;
     int m_nKids = 0;
     int m_row = 0;  // place among the siblings
     int m_index = 0;
@@ -279,6 +282,20 @@ private:
     TreeNode* m_branchTop = nullptr;  // announced, its insertion not yet ended
     TreeNode* m_branchOpens = nullptr;  // the leaf the branch goes into, to open after it
     std::vector<TreeNode**> m_tracked;
+
+    // Labels: short ones as characters in large blocks (no allocation of their own), long
+    // ones as strings by node. Space a changed label leaves goes with the next clear.
+    struct Texts {
+        static constexpr int kShift = 20;
+        static constexpr quint32 kBlockChars = quint32(1) << kShift;
+        static constexpr quint32 kShortest = 1024;  // longer ones are kept by node
+        static constexpr quint32 kLong = 0xffffffffu;
+        std::vector<std::unique_ptr<QChar[]>> blocks;
+        quint32 used = 0;  // in the last block
+        QHash<const TreeNode*, QString> longs;
+    } m_texts;
+    QString textOf(const TreeNode* n) const;
+    void storeText(TreeNode* n, const QString& t);
 };
 
 }  // namespace qv::tree

@@ -206,6 +206,39 @@ TEST_F(TreeCtl, KeysOfEveryFormKeepTheirText)
         EXPECT_EQ(t.item(t.item(i)->key()), t.item(i)) << i;
 }
 
+// Labels of every length read back exactly as set (NULs and lone surrogates too), across
+// many nodes, after changes, removals and a clear.
+TEST_F(TreeCtl, LabelsOfEveryLengthReadBackAsSet)
+{
+    QString odd = QStringLiteral("a");
+    odd += QChar(0);
+    odd += QChar(0xD800);  // a lone surrogate
+    const QString texts[] = {QString(),          odd,
+                             QString(1024, 'x'), QString(1025, 'y'),
+                             QString(3 << 20, 'z'), QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80")};
+    // More characters than one block of the store holds.
+    std::vector<std::pair<TreeNode*, QString>> nodes;
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = i % 7 == 0 ? texts[size_t(i / 7) % std::size(texts)] : QString(900, QChar('a' + i % 26));
+        nodes.emplace_back(t.add(root, tvwChild, QString(), text, 1, 1), text);
+    }
+    for (size_t i = 0; i < nodes.size(); i += 3) {
+        nodes[i].second = texts[i % std::size(texts)] + QString::number(i);
+        nodes[i].first->setText(nodes[i].second);
+    }
+    for (size_t i = 1; i < nodes.size(); i += 5) {
+        t.remove(nodes[i].first);
+        nodes[i].first = nullptr;
+    }
+    for (const auto& [n, text] : nodes)
+        if (n)
+            ASSERT_EQ(n->text(), text);
+    t.clear();
+    TreeNode* again = t.add(nullptr, tvwLast, "r", texts[3], 1, 1);
+    EXPECT_EQ(again->text(), texts[3]);
+    EXPECT_EQ(t.add(again, tvwChild, "s", texts[1], 1, 1)->text(), texts[1]);
+}
+
 TEST_F(TreeCtl, RemoveTakesSubtreeAndRenumbers)
 {
     // r(1) a(2) b(3) c(4); below a: a1(5) a2(6); below a1: a11(7); then d(8) at root level of r.
