@@ -90,6 +90,8 @@ struct Builder {
     RecentName recentNames[64];
     std::unordered_map<const void*, Bytes> entityTexts;
     std::unordered_map<std::string, quint32> spaces;
+    static constexpr quint32 kNoSpace = 0xffffffffu;
+    quint32 lastOfLength[512];
     std::vector<Bytes> spaceTexts;
     // The attributes of the element being started: name ids (with the markup bit) and ends.
     std::vector<std::pair<quint32, quint32>> attrRecs;
@@ -113,6 +115,7 @@ struct Builder {
     Builder(Document* d, const char* b, qsizetype n, detail::Utf8Source s)
         : doc(d), arena(&d->arena()), buf(b), len(n), source(s)
     {
+        std::fill(std::begin(lastOfLength), std::end(lastOfLength), kNoSpace);
         // The text the references stand for, with generous room: a document of a few
         // kilobytes may well stand for some megabytes, but not for gigabytes.
         expandLimit = quint64(64) * 1024 * 1024 + quint64(n) * 4;
@@ -168,13 +171,22 @@ struct Builder {
 
     quint32 spaceText()
     {
-        if (text.size() <= 64) {
+        // Indentation mostly repeats itself by length: the last run of each length is
+        // tried first, without hashing.
+        const size_t n = text.size();
+        quint32* last = n < std::size(lastOfLength) ? &lastOfLength[n] : nullptr;
+        if (last && *last != kNoSpace && memcmp(spaceTexts[*last].p, text.data(), n) == 0) return *last;
+        quint32 id = kNoSpace;
+        if (n <= 64) {
             auto it = spaces.find(text);
-            if (it != spaces.end()) return it->second;
+            if (it != spaces.end()) id = it->second;
         }
-        const quint32 id = quint32(spaceTexts.size());
-        spaceTexts.push_back({arena->copy(text.data(), text.size()), quint32(text.size()), true});
-        if (text.size() <= 64 && spaces.size() < 4096) spaces.emplace(text, id);
+        if (id == kNoSpace) {
+            id = quint32(spaceTexts.size());
+            spaceTexts.push_back({arena->copy(text.data(), n), quint32(n), true});
+            if (n <= 64 && spaces.size() < 4096) spaces.emplace(text, id);
+        }
+        if (last) *last = id;
         return id;
     }
 
@@ -764,11 +776,7 @@ bool Builder::run()
         return false;
     }
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
-    {
-        static constexpr std::string_view kXmlns = "xmlns:xml";
-        static const std::boyer_moore_horspool_searcher search(kXmlns.begin(), kXmlns.end());
-        xmlPrefixDeclared = std::search(buf, buf + len, search) != buf + len;
-    }
+    xmlPrefixDeclared = memmem(buf, size_t(len), "xmlns:xml", 9) != nullptr;
     xmlParseDocument(ctxt);
     flushText();
 

@@ -124,6 +124,26 @@ TEST(DomSerialise, WhitespaceRule)
     }
 }
 
+// Whitespace that is kept keeps its own characters, also where runs of the same length
+// (long ones too) differ and repeat.
+TEST(DomSerialise, KeptWhitespaceIsItsOwn)
+{
+    const QString runs[] = {" \t", "\t ", "\n\n", " \t", QString(300, ' '), QString(299, ' ') + "\t",
+                            QString(300, ' '), "\r\n" + QString(70, '\t'), "\r\n" + QString(69, '\t') + " "};
+    QString text = "<r>";
+    for (const QString& run : runs)
+        text += "<a>" + run + "</a>\n  ";
+    text += "</r>";
+    Document d;
+    ASSERT_TRUE(d.loadXML(text));
+    Node* r = d.documentElement();
+    ASSERT_EQ(r->childCount(), int(std::size(runs)));
+    for (int i = 0; i < r->childCount(); ++i) {
+        const QString expected = QString(runs[i]).replace("\r\n", "\n");  // line ends as read
+        EXPECT_EQ(r->child(i)->child(0)->nodeValue(), expected) << i;
+    }
+}
+
 TEST(DomSerialise, IdempotentAfterEditing)
 {
     Document d;
