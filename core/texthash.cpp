@@ -64,6 +64,8 @@ void TextHash::stripe(const unsigned char* p)
 
 void TextHash::add(QByteArrayView utf8)
 {
+    if (utf8.isEmpty())
+        return;
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());
     size_t n = size_t(utf8.size());
     m_total += n;
