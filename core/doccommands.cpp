@@ -273,30 +273,18 @@ bool DocumentCore::closeDocument()
 
 QByteArray DocumentCore::currentCopyUtf8() const
 {
-    switch (m_host.tabIndex()) {
-    case 0:
-        return mymod::xmldoc().xmlUtf8();
-    case 1:
-        return m_host.hostEditor()->textUtf8();
-    case 2:
-        return m_host.tag() == "0" ? mymod::xmldoc().xmlUtf8() : m_host.hostEditor()->textUtf8();
-    default:
+    const int tab = m_host.tabIndex();
+    if (tab < 0 || tab > 2)
         return QByteArray();
-    }
+    return domCopyIsCurrent() ? mymod::xmldoc().xmlUtf8() : m_host.hostEditor()->textUtf8();
 }
 
 QString DocumentCore::currentCopy() const
 {
-    switch (m_host.tabIndex()) {
-    case 0:
-        return mymod::xmldoc().xml();
-    case 1:
-        return m_host.hostEditor()->text();
-    case 2:
-        return m_host.tag() == "0" ? mymod::xmldoc().xml() : m_host.hostEditor()->text();
-    default:
+    const int tab = m_host.tabIndex();
+    if (tab < 0 || tab > 2)
         return QString();
-    }
+    return domCopyIsCurrent() ? mymod::xmldoc().xml() : m_host.hostEditor()->text();
 }
 
 QString DocumentCore::previewCopyPath() const
